@@ -1,0 +1,17 @@
+// On a Linux host one program serves both the simulated PC and the real
+// hardware.  Which one is decided once at start; from then on every port
+// access goes straight through this table.
+#pragma once
+
+#include <cstdint>
+
+struct PortBackend {
+    std::uint16_t (*in_byte)(std::uint16_t addr);
+    void (*out_byte)(std::uint16_t addr, std::uint8_t value);
+    std::uint16_t (*in_word)(std::uint16_t addr);
+    std::uint16_t (*get_lpt_base)(std::int16_t n);
+    // Key test of the backend's own, or nullptr to ask standard input.
+    bool (*poll_key)();
+};
+
+void UseBackend(const PortBackend& backend);

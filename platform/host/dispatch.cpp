@@ -1,0 +1,40 @@
+#include "platform/host/backend.h"
+#include "platform/host/keyboard.h"
+#include "portio/platform.h"
+#include "portio/portio.h"
+
+namespace {
+PortBackend g_backend;
+}
+
+void UseBackend(const PortBackend& backend)
+{
+    g_backend = backend;
+    if (!g_backend.poll_key)
+        g_backend.poll_key = StdinKeyWaiting;
+}
+
+std::uint16_t InByte(std::uint16_t addr)
+{
+    return g_backend.in_byte(addr);
+}
+
+void OutByte(std::uint16_t addr, std::uint8_t value)
+{
+    g_backend.out_byte(addr, value);
+}
+
+std::uint16_t InWord(std::uint16_t addr)
+{
+    return g_backend.in_word(addr);
+}
+
+std::uint16_t GetLptBase(std::int16_t n)
+{
+    return g_backend.get_lpt_base(n);
+}
+
+bool PollKey()
+{
+    return g_backend.poll_key();
+}

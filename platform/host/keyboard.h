@@ -1,0 +1,15 @@
+// The key test on a Linux host.  A terminal on standard input is put into
+// non-canonical, no-echo mode at the first test, so that one key press is
+// seen without Enter, and put back at exit or on SIGINT, SIGTERM, SIGHUP.
+// Anything else on standard input counts as a key once it is readable,
+// end of file included.  The key itself is never read.
+#pragma once
+
+[[nodiscard]] bool StdinKeyWaiting();
+
+// The same on any descriptor; StdinKeyWaiting uses descriptor 0.
+[[nodiscard]] bool KeyWaitingOn(int fd);
+
+// Puts the terminal back as it was before the first key test, if it was
+// changed.  Safe to call more than once.
+void RestoreKeyboard();

@@ -1,0 +1,21 @@
+// Decoding of the BIOS data area's printer-port table, shared by every
+// platform so that the rule below is written once.
+#pragma once
+
+#include <cstdint>
+
+// Linear address of the table of four little-endian base words (0040:0008).
+constexpr std::uint32_t kBiosLptTable = 0x408;
+// Linear address of the base-memory size in KiB (0040:0013).
+constexpr std::uint32_t kBiosBaseMemoryKiB = 0x413;
+
+// On PS/2 and later machines the fourth word (0040:000E) holds the segment
+// of the extended BIOS data area, which sits just below the top of
+// conventional memory.  Taken for a port, it would send the survey to a
+// random I/O address, so a fourth word equal to that segment means no port.
+[[nodiscard]] constexpr std::uint16_t LptBaseFromTable(std::int16_t n, std::uint16_t word,
+                                                       std::uint16_t base_kib)
+{
+    const std::uint32_t ebda_segment = static_cast<std::uint32_t>(base_kib) * 64u;
+    return (n == 4 && word == ebda_segment) ? 0 : word;
+}

@@ -1,0 +1,14 @@
+// Services of the system lptpad runs on, other than port access: the key
+// test, formatted output and the exit-routine registration.  Like the port
+// functions they are supplied by the platform at link time.
+#pragma once
+
+// True when a key is waiting on standard input.  The key is never taken.
+[[nodiscard]] bool PollKey();
+
+// printf-style output to standard output (%d, %x, %s, %c, %%).  Written out
+// at once when standard output is a character device, buffered otherwise.
+int Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Runs routine at normal process exit, after routines registered later.
+int RegisterExitRoutine(void (*routine)());

@@ -1,0 +1,20 @@
+// The one layer through which lptpad touches hardware.  Values pass through
+// unchanged; every bit decoding happens in the callers.  Each platform
+// (simulated PC, Linux, DOS) supplies these four functions at link time.
+#pragma once
+
+#include <cstdint>
+
+// One 8-bit input cycle at addr, performed when called.  The byte comes back
+// widened so that callers' shifts and masks work on 0-255.
+[[nodiscard]] std::uint16_t InByte(std::uint16_t addr);
+
+// One 8-bit output cycle, performed before the next access.
+void OutByte(std::uint16_t addr, std::uint8_t value);
+
+// One 16-bit input cycle at addr.
+std::uint16_t InWord(std::uint16_t addr);
+
+// Base address of printer port n (1-4) from the BIOS data area, read fresh
+// on every call; 0 when the port is absent.
+[[nodiscard]] std::uint16_t GetLptBase(std::int16_t n);

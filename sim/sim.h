@@ -1,0 +1,25 @@
+// The simulated PC: printer ports, the devices on them and the BIOS table,
+// behind the same port functions as real hardware.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/host/backend.h"
+#include "sim/scenario.h"
+
+// spec is "demo" or the name of a scenario file; trace, when not null,
+// names a file that receives one line per port access and, at exit, the
+// final register latches.  On failure *error holds one line.
+[[nodiscard]] bool OpenSimulatedPc(const char* spec, const char* trace, PortBackend* backend,
+                                   std::string* error);
+
+// The machine itself, for tests and benchmarks that drive it directly.
+void SimLoad(const Scenario& scenario);
+[[nodiscard]] std::uint16_t SimInByte(std::uint16_t addr);
+void SimOutByte(std::uint16_t addr, std::uint8_t value);
+[[nodiscard]] std::uint16_t SimInWord(std::uint16_t addr);
+[[nodiscard]] std::uint16_t SimGetLptBase(std::int16_t n);
+// One key test: advances the joystick's schedule and tells whether a key is
+// waiting (asking standard input when the scenario names no key).
+[[nodiscard]] bool SimPollKey();

@@ -1,0 +1,80 @@
+#include "tester/lptpad_main.h"
+
+#include "driver/lptpad.h"
+#include "portio/platform.h"
+#include "portio/portio.h"
+#include "tester/survey.h"
+#include "tester/version.h"
+
+namespace {
+
+void PrintIntroduction()
+{
+    Print("This program will test the digital joystick interface. Make sure the\n");
+    Print("joystick is centred and that the fire button(s) are not pressed before\n");
+    Print("running this program. Read the documentation for troubleshooting tips.\n\n");
+}
+
+void DumpRegisters()
+{
+    Print("DataRegAddr   = 0x%x (0x%x)\n", DataRegAddr, InByte(DataRegAddr));
+    Print("StatusRegAddr = 0x%x (0x%x)\n", StatusRegAddr, InByte(StatusRegAddr));
+    Print("CtrlRegAddr   = 0x%x (0x%x)\n", CtrlRegAddr, InByte(CtrlRegAddr));
+}
+
+void LiveTest(bool four)
+{
+    void (*const reader)() = four ? ReadLptPad4Button : ReadLptPad1Button;
+    const LptPadFlags& js = JoystickState;
+    while (!PollKey()) {
+        reader();
+        if (four)
+            Print("UP %d DOWN %d LEFT %d RIGHT %d FIRE_1 %d FIRE_2 %d FIRE_3 %d FIRE_4 %d\r", js.UP,
+                  js.DOWN, js.LEFT, js.RIGHT, js.FIRE_1, js.FIRE_2, js.FIRE_3, js.FIRE_4);
+        else
+            Print("UP %d DOWN %d LEFT %d RIGHT %d FIRE %d\r", js.UP, js.DOWN, js.LEFT, js.RIGHT,
+                  js.FIRE_1);
+    }
+    Print("\n");
+}
+
+} // namespace
+
+int LptPadMain(int argc, char** argv)
+{
+    Print("lptpad " LPTPAD_VERSION ", digital joystick interface test for the printer port\n\n");
+    if (argc < 2) {
+        Print("Usage: lptpad <port number>\n\n");
+        PrintIntroduction();
+        ReportAllPorts();
+        Print("command error, missing parallel port number 1 - 4\n");
+        return 1;
+    }
+    PrintIntroduction();
+    ReportAllPorts();
+
+    // Only the first character counts, taken as a signed byte, so "12" is
+    // port 1 and an empty argument is -48.
+    const auto n = static_cast<std::int16_t>(static_cast<signed char>(argv[1][0]) - '0');
+    const std::int16_t r = InitLptPad(n);
+    switch (r) {
+    case kLptPadOutOfRange:
+        Print("command error, port number %d is out of range (1-4)\n", n);
+        return 1;
+    case kLptPadNoPort:
+        Print("error, parallel port %d does not exist\n", n);
+        return 1;
+    case kLptPadNoInterface:
+        Print("sorry, your parallel port %d does not support the interface\n", n);
+        return 1;
+    default:
+        break;
+    }
+    const bool four = r == kLptPadFourButtons;
+    Print(four ? "Support for 4 button joystick detected\n"
+               : "Support for 1 button joystick detected\n");
+    DumpRegisters();
+    Print("\nTest the joystick functions. Hit any key to exit program.\n\n");
+    LiveTest(four);
+    return 0;
+}

@@ -1,0 +1,58 @@
+#include "tester/survey.h"
+
+#include "portio/platform.h"
+#include "portio/portio.h"
+
+namespace {
+
+constexpr std::uint8_t kCtrlInput = 0x20; // bit 5: data lines turned to input
+
+// The 16-bit read stands between each write and its read-back; its value
+// is not used.
+bool ReadsBack(std::uint16_t base, std::uint8_t pattern)
+{
+    OutByte(base, pattern);
+    InWord(base);
+    return InByte(base) == pattern;
+}
+
+} // namespace
+
+bool TestDataReadback(std::uint16_t base)
+{
+    return ReadsBack(base, 0x55) && ReadsBack(base, 0xaa);
+}
+
+void ReportPort(std::int16_t n)
+{
+    const std::uint16_t base = GetLptBase(n);
+    if (base == 0) {
+        Print("Parallel port %d does not exist\n", n);
+        return;
+    }
+    const auto ctrl = static_cast<std::uint16_t>(base + 2);
+    const auto c = static_cast<std::uint8_t>(InByte(ctrl));
+    OutByte(ctrl, static_cast<std::uint8_t>(c & ~kCtrlInput));
+    InWord(base);
+    const auto d = static_cast<std::uint8_t>(InByte(base));
+
+    if (!TestDataReadback(base)) {
+        Print("Parallel port %d (0x%x) is faulty or set to input mode\n", n, base);
+    } else {
+        OutByte(ctrl, static_cast<std::uint8_t>(c | kCtrlInput));
+        if (TestDataReadback(base))
+            Print("Parallel port %d (0x%x) is non-bidirectional or in standard mode\n", n, base);
+        else
+            Print("Parallel port %d (0x%x) is bidirectional using control port bit 5\n", n, base);
+    }
+    // Control first, so that the data byte goes to a latch that drives.
+    OutByte(ctrl, c);
+    OutByte(base, d);
+}
+
+void ReportAllPorts()
+{
+    for (std::int16_t n = 1; n <= 4; ++n)
+        ReportPort(n);
+    Print("\n");
+}
