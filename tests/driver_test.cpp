@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/lptpad.h"
+#include "tests/support/fake_port.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+struct Directions {
+    int up, down, left, right;
+};
+
+Directions Dirs()
+{
+    return {JoystickState.UP, JoystickState.DOWN, JoystickState.LEFT, JoystickState.RIGHT};
+}
+
+class Driver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetFake();
+    }
+};
+
+TEST_F(Driver, DecodesEveryDirectionPattern)
+{
+    // Index: status bits 6..3 (UP, DOWN, LEFT, RIGHT lines; 0 = pulled).
+    const Directions want[16] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 1, 0},
+        {1, 0, 0, 1}, {1, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 1, 0, 1}, {0, 1, 0, 0},
+        {0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 0},
+    };
+    for (std::uint16_t v = 0; v < 16; ++v) {
+        JoystickState = LptPadFlags{1, 1, 1, 1, 0, 0, 0, 0};
+        DecodeDirections(v);
+        const Directions got = Dirs();
+        EXPECT_EQ(got.up, want[v].up) << "v=" << v;
+        EXPECT_EQ(got.down, want[v].down) << "v=" << v;
+        EXPECT_EQ(got.left, want[v].left) << "v=" << v;
+        EXPECT_EQ(got.right, want[v].right) << "v=" << v;
+    }
+}
+
+TEST_F(Driver, OneButtonReadUsesOnlyTheStatusRegister)
+{
+    struct Case {
+        std::uint8_t status;
+        Directions dirs;
+        int fire;
+    } cases[] = {
+        {0x7f, {0, 0, 0, 0}, 0}, {0x3f, {1, 0, 0, 0}, 0}, {0xbf, {1, 0, 0, 0}, 1},
+        {0x2f, {1, 0, 1, 0}, 0}, {0x1f, {0, 0, 0, 0}, 0}, {0x87, {0, 0, 0, 0}, 1},
+    };
+    StatusRegAddr = 0x379;
+    CtrlRegAddr = 0x37a;
+    for (const Case& c : cases) {
+        g_fake.log.clear();
+        Script(0x379, {}, c.status);
+        JoystickState.FIRE_2 = JoystickState.FIRE_3 = JoystickState.FIRE_4 = 1;
+        ReadLptPad1Button();
+        EXPECT_EQ(g_fake.log, Log{"in 0x379"});
+        const Directions d = Dirs();
+        EXPECT_EQ(d.up, c.dirs.up) << std::hex << +c.status;
+        EXPECT_EQ(d.down, c.dirs.down) << std::hex << +c.status;
+        EXPECT_EQ(d.left, c.dirs.left) << std::hex << +c.status;
+        EXPECT_EQ(d.right, c.dirs.right) << std::hex << +c.status;
+        EXPECT_EQ(JoystickState.FIRE_1, c.fire) << std::hex << +c.status;
+        EXPECT_EQ(JoystickState.FIRE_2 + JoystickState.FIRE_3 + JoystickState.FIRE_4, 3);
+    }
+}
+
+TEST_F(Driver, FourButtonReadReleasesTheLinesThenReadsThem)
+{
+    struct Case {
+        std::uint8_t ctrl;
+        int fire2, fire3, fire4;
+    } cases[] = {
+        {0x04, 0, 0, 0}, {0xc4, 0, 0, 0}, {0x00, 0, 1, 0}, {0x0e, 1, 0, 1}, {0x06, 1, 0, 0},
+    };
+    StatusRegAddr = 0x379;
+    CtrlRegAddr = 0x37a;
+    Script(0x379, {}, 0xbf);
+    for (const Case& c : cases) {
+        g_fake.log.clear();
+        Script(0x37a, {}, c.ctrl);
+        ReadLptPad4Button();
+        EXPECT_EQ(g_fake.log, (Log{"out 0x37a 0x4", "in 0x37a", "in 0x379"}));
+        EXPECT_EQ(JoystickState.FIRE_2, c.fire2) << std::hex << +c.ctrl;
+        EXPECT_EQ(JoystickState.FIRE_3, c.fire3) << std::hex << +c.ctrl;
+        EXPECT_EQ(JoystickState.FIRE_4, c.fire4) << std::hex << +c.ctrl;
+        EXPECT_EQ(JoystickState.FIRE_1, 1);
+        EXPECT_EQ(JoystickState.UP, 1);
+    }
+}
+
+TEST_F(Driver, OutOfRangePortTouchesNothing)
+{
+    for (std::int16_t n : {0, 5, -3, -48, 79}) {
+        JoystickState.UP = 1;
+        EXPECT_EQ(InitLptPad(n), kLptPadOutOfRange) << n;
+        EXPECT_TRUE(g_fake.log.empty()) << n;
+        EXPECT_EQ(JoystickState.UP, 1) << n;
+    }
+    EXPECT_TRUE(g_fake.exit_routines.empty());
+}
+
+TEST_F(Driver, MissingPortClearsStateWithoutPortAccess)
+{
+    JoystickState = LptPadFlags{1, 1, 1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(InitLptPad(2), kLptPadNoPort);
+    EXPECT_EQ(g_fake.log, Log{"lpt 2"});
+    EXPECT_EQ(JoystickState.LEFT + JoystickState.RIGHT + JoystickState.UP + JoystickState.DOWN +
+                  JoystickState.FIRE_1 + JoystickState.FIRE_2 + JoystickState.FIRE_3 +
+                  JoystickState.FIRE_4,
+              0);
+    EXPECT_EQ(DataRegAddr | StatusRegAddr | CtrlRegAddr, 0);
+    EXPECT_TRUE(g_fake.exit_routines.empty());
+}
+
+TEST_F(Driver, IdleTestDecidesOnStatusBits3To7)
+{
+    struct Case {
+        std::uint8_t status;
+        bool idle;
+    } cases[] = {{0x78, true}, {0x7f, true}, {0xf8, false}, {0x70, false}, {0x3f, false}};
+    for (const Case& c : cases) {
+        ResetFake();
+        g_fake.lpt[0] = 0x378;
+        Script(0x37a, {0xcc, 0xca, 0xc4}, 0xc4);
+        Script(0x378, {0x5a}, 0xff);
+        Script(0x379, {c.status}, 0x7f);
+        const std::int16_t r = InitLptPad(1);
+        if (c.idle) {
+            EXPECT_EQ(r, kLptPadFourButtons) << std::hex << +c.status;
+            continue;
+        }
+        EXPECT_EQ(r, kLptPadNoInterface) << std::hex << +c.status;
+        // Saved control first, then data, and the registers put back in the
+        // same order before the port is let go.
+        EXPECT_EQ(g_fake.log, (Log{"lpt 1", "in 0x37a", "in 0x378", "out 0x378 0xff", "in 0x379",
+                                   "out 0x37a 0xcc", "out 0x378 0x5a"}));
+        EXPECT_EQ(DataRegAddr | StatusRegAddr | CtrlRegAddr, 0);
+        EXPECT_TRUE(g_fake.exit_routines.empty());
+    }
+}
+
+TEST_F(Driver, FourButtonsNeedBothControlReadingsToFollowThePins)
+{
+    struct Case {
+        std::uint8_t pulled;   // read after writing 0x0a
+        std::uint8_t released; // read after writing 0x04
+        std::int16_t result;
+    } cases[] = {
+        {0x0a, 0x04, kLptPadFourButtons}, {0xca, 0xc4, kLptPadFourButtons},
+        {0xeb, 0xe5, kLptPadFourButtons}, {0x0a, 0x00, kLptPadOneButton},
+        {0x0a, 0x0c, kLptPadOneButton},   {0x04, 0x04, kLptPadOneButton}, // reads a constant
+        {0xcc, 0xcc, kLptPadOneButton},   {0x0e, 0x04, kLptPadOneButton},
+    };
+    for (const Case& c : cases) {
+        ResetFake();
+        g_fake.lpt[2] = 0x278;
+        Script(0x27a, {0x0c, c.pulled, c.released}, 0xc4);
+        Script(0x278, {0x00}, 0xff);
+        Script(0x279, {0x7f}, 0x7f);
+        EXPECT_EQ(InitLptPad(3), c.result) << std::hex << +c.pulled << " " << +c.released;
+        EXPECT_EQ(g_fake.log, (Log{"lpt 3", "in 0x27a", "in 0x278", "out 0x278 0xff", "in 0x279",
+                                   "out 0x278 0x0", "out 0x27a 0xa", "in 0x27a", "out 0x278 0xff",
+                                   "out 0x27a 0x4", "in 0x27a"}));
+        EXPECT_EQ(DataRegAddr, 0x278);
+        EXPECT_EQ(StatusRegAddr, 0x279);
+        EXPECT_EQ(CtrlRegAddr, 0x27a);
+        EXPECT_EQ(SavedCtrl, 0x0c);
+        EXPECT_EQ(SavedData, 0x00);
+        ASSERT_EQ(g_fake.exit_routines.size(), 1u);
+        EXPECT_EQ(g_fake.exit_routines[0], &ExitLptPad);
+    }
+}
+
+TEST_F(Driver, ExitRoutinePutsControlBackBeforeData)
+{
+    g_fake.lpt[0] = 0x3bc;
+    Script(0x3be, {0xe3, 0xca, 0xc4}, 0xc4);
+    Script(0x3bc, {0x81}, 0xff);
+    Script(0x3bd, {}, 0x7f);
+    ASSERT_EQ(InitLptPad(1), kLptPadFourButtons);
+    g_fake.log.clear();
+    g_fake.exit_routines.at(0)();
+    EXPECT_EQ(g_fake.log, (Log{"out 0x3be 0xe3", "out 0x3bc 0x81"}));
+    EXPECT_EQ(DataRegAddr | StatusRegAddr | CtrlRegAddr, 0);
+    EXPECT_EQ(SavedCtrl | SavedData, 0);
+}
+
+} // namespace

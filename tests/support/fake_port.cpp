@@ -1,0 +1,90 @@
+#include "tests/support/fake_port.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "driver/lptpad.h"
+#include "portio/platform.h"
+#include "portio/portio.h"
+
+FakePort g_fake;
+
+namespace {
+
+std::string Hex(unsigned v)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%x", v);
+    return buf;
+}
+
+std::uint8_t Next(std::uint16_t addr)
+{
+    auto& q = g_fake.script[addr];
+    if (q.empty())
+        return g_fake.value.count(addr) ? g_fake.value[addr] : 0xff;
+    const std::uint8_t v = q.front();
+    q.pop_front();
+    return v;
+}
+
+} // namespace
+
+void ResetFake()
+{
+    g_fake = FakePort{};
+    DataRegAddr = StatusRegAddr = CtrlRegAddr = 0;
+    SavedCtrl = SavedData = 0;
+    JoystickState = LptPadFlags{};
+}
+
+void Script(std::uint16_t addr, std::vector<std::uint8_t> values, std::uint8_t then)
+{
+    g_fake.script[addr].assign(values.begin(), values.end());
+    g_fake.value[addr] = then;
+}
+
+std::uint16_t InByte(std::uint16_t addr)
+{
+    g_fake.log.push_back("in " + Hex(addr));
+    return Next(addr);
+}
+
+void OutByte(std::uint16_t addr, std::uint8_t value)
+{
+    g_fake.log.push_back("out " + Hex(addr) + " " + Hex(value));
+}
+
+std::uint16_t InWord(std::uint16_t addr)
+{
+    g_fake.log.push_back("inw " + Hex(addr));
+    return 0xffff;
+}
+
+std::uint16_t GetLptBase(std::int16_t n)
+{
+    g_fake.log.push_back("lpt " + std::to_string(n));
+    return g_fake.lpt[n - 1];
+}
+
+bool PollKey()
+{
+    return ++g_fake.key_tests >= g_fake.keys_after;
+}
+
+int Print(const char* format, ...)
+{
+    char buf[512];
+    std::va_list ap;
+    va_start(ap, format);
+    const int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    g_fake.printed += buf;
+    return n;
+}
+
+int RegisterExitRoutine(void (*routine)())
+{
+    g_fake.exit_routines.push_back(routine);
+    return 0;
+}
