@@ -1,0 +1,104 @@
+#include "tests/support/run_program.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> Environment(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "LPTPAD_", 7) != 0)
+            env.emplace_back(*e);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> p;
+    for (std::string& s : strings)
+        p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+}  // namespace
+
+pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   int stdin_fd, int stdout_fd, int stderr_fd)
+{
+    std::vector<std::string> argv{LPTPAD_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> envv = Environment(env);
+    std::vector<char*> a = Pointers(argv);
+    std::vector<char*> e = Pointers(envv);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(stdin_fd, 0);
+        dup2(stdout_fd, 1);
+        dup2(stderr_fd >= 0 ? stderr_fd : open("/dev/null", O_WRONLY), 2);
+        setsid();  // away from the test's own terminal, if any
+        execve(a[0], a.data(), e.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void WaitProgram(pid_t pid, ProgramRun* run)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        run->exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run->signal = WTERMSIG(status);
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                      const char* stdin_path)
+{
+    const std::string out_path = TempPath("stdout");
+    const std::string err_path = TempPath("stderr");
+    const int in = open(stdin_path, O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    const pid_t pid = StartProgram(args, env, in, out, err);
+    close(in);
+    close(out);
+    close(err);
+    ProgramRun run;
+    WaitProgram(pid, &run);
+    run.out = ReadFile(out_path);
+    run.err = ReadFile(err_path);
+    unlink(out_path.c_str());
+    unlink(err_path.c_str());
+    return run;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string TempPath(const std::string& name)
+{
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/lptpad-test-" +
+                       std::to_string(getpid()) + "-" + name;
+    return path;
+}

@@ -1,0 +1,31 @@
+// Runs the built program as a user would, with its own environment and
+// standard streams, for the end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+struct ProgramRun {
+    int exit_code = -1;  // -1 when ended by a signal
+    int signal = 0;
+    std::string out;  // standard output, written to a regular file
+    std::string err;
+};
+
+// Variables named in env ("NAME=VALUE") are set on top of the test's own
+// environment, from which every LPTPAD_ variable is removed first.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                      const char* stdin_path = "/dev/null");
+
+// Starts the program with the given descriptors as its standard input and
+// output and error (/dev/null when stderr_fd is -1); returns its process id.
+pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   int stdin_fd, int stdout_fd, int stderr_fd = -1);
+
+// Waits for pid; fills exit_code or signal.
+void WaitProgram(pid_t pid, ProgramRun* run);
+
+std::string ReadFile(const std::string& path);
+std::string TempPath(const std::string& name);
