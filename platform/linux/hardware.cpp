@@ -1,8 +1,93 @@
 #include "platform/linux/hardware.h"
 
+#include <cstdlib>
+
+#include "platform/linux/ports.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+
+#include <fcntl.h>
+#include <sys/io.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+LinuxPorts g_ports;
+
+// One instruction per access.  volatile keeps each one where it was issued
+// and the "memory" clobber stops the compiler from moving other accesses
+// across it or keeping a value read earlier: the driver's probes depend on
+// every write reaching the port before the next read.
+std::uint16_t PortInByte(std::uint16_t addr)
+{
+    std::uint8_t value;
+    __asm__ volatile("inb %w1, %b0" : "=a"(value) : "Nd"(addr) : "memory");
+    return value;
+}
+
+void PortOutByte(std::uint16_t addr, std::uint8_t value)
+{
+    __asm__ volatile("outb %b0, %w1" : : "a"(value), "Nd"(addr) : "memory");
+}
+
+std::uint16_t PortInWord(std::uint16_t addr)
+{
+    std::uint16_t value;
+    __asm__ volatile("inw %w1, %w0" : "=a"(value) : "Nd"(addr) : "memory");
+    return value;
+}
+
+// The table found at start: only its ports were granted, so a fresh look
+// at the BIOS area could only name a port that would fault.
+std::uint16_t PortLptBase(std::int16_t n)
+{
+    return n >= 1 && n <= kLptSlots ? g_ports.base[n - 1] : 0;
+}
+
+int SysOpen(const char* path, int flags)
+{
+    return open(path, flags | O_CLOEXEC);
+}
+
+int SysIoctl(int fd, unsigned long request)
+{
+    return ioctl(fd, request);
+}
+
+const LinuxSys kSystem = {SysOpen, pread, close, ioperm, SysIoctl};
+
+// Registered before the driver's own exit routine and so run after it: the
+// port is back as it was found before other drivers may have it again.
+void ReleaseAtExit()
+{
+    ReleasePorts(kSystem, &g_ports);
+}
+
+} // namespace
+
+bool OpenHardware(PortBackend* backend, std::string* error)
+{
+    if (!SetUpPorts(kSystem, "", &g_ports, error))
+        return false;
+    // Should registration fail, the kernel still lets go of each claim when
+    // the process ends and its descriptors are closed.
+    std::atexit(ReleaseAtExit);
+    backend->in_byte = PortInByte;
+    backend->out_byte = PortOutByte;
+    backend->in_word = PortInWord;
+    backend->get_lpt_base = PortLptBase;
+    backend->poll_key = nullptr;
+    return true;
+}
+
+#else
+
 bool OpenHardware(PortBackend*, std::string* error)
 {
-    *error = "hardware access is not available in this build; set LPTPAD_SIM=demo to run on the "
-             "simulated PC";
+    *error = "this processor has no I/O port instructions, so it cannot drive a PC printer port; "
+             "LPTPAD_SIM=demo runs the simulated PC";
     return false;
 }
+
+#endif

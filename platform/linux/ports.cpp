@@ -1,0 +1,320 @@
+#include "platform/linux/ports.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+
+#include <linux/ppdev.h>
+
+#include "portio/bios_table.h"
+
+namespace {
+
+constexpr const char* kDevMem = "/dev/mem";
+constexpr const char* kParportProc = "/proc/sys/dev/parport";
+constexpr const char* kLockdown = "/sys/kernel/security/lockdown";
+
+constexpr std::size_t kTableBytes = 2 * kLptSlots;
+// Every text file read here is a line or two.
+constexpr std::size_t kTextMax = 256;
+
+// EPERM comes from a missing CAP_SYS_RAWIO; EACCES from the mode of a
+// device node, which cap_sys_rawio alone does not get past.
+constexpr const char* kRawioRemedy =
+    "run lptpad as root, or give it the right with `setcap cap_sys_rawio+ep` on the program";
+constexpr const char* kFileRemedy = "run lptpad as root, or give it the rights with "
+                                    "`setcap cap_sys_rawio,cap_dac_override+ep` on the program";
+constexpr const char* kLockdownRemedy =
+    "start the machine with Secure Boot or kernel lockdown turned off";
+
+struct KernelPort {
+    int number; // N of parportN, which is also the minor of /dev/parportN
+    std::uint16_t base;
+};
+
+std::string Hex(unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", value);
+    return text;
+}
+
+std::string Registers(std::uint16_t base)
+{
+    return Hex(base) + "-" + Hex(base + kLptRegisters - 1);
+}
+
+// 0 when all count bytes were read, else an errno value.
+int ReadAt(const LinuxSys& sys, int fd, void* buf, std::size_t count, off_t offset)
+{
+    const ssize_t n = sys.pread(fd, buf, count, offset);
+    if (n < 0)
+        return errno;
+    return static_cast<std::size_t>(n) == count ? 0 : EIO;
+}
+
+bool ReadText(const LinuxSys& sys, const std::string& path, std::string* text)
+{
+    const int fd = sys.open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    char buf[kTextMax];
+    const ssize_t n = sys.pread(fd, buf, sizeof buf, 0);
+    sys.close(fd);
+    if (n < 0)
+        return false;
+    text->assign(buf, static_cast<std::size_t>(n));
+    return true;
+}
+
+// The file reads like "none [integrity] confidentiality", the mode in
+// force in brackets.  Without securityfs there is no lockdown to blame.
+bool LockedDown(const LinuxSys& sys, const std::string& root, std::string* mode)
+{
+    std::string text;
+    if (!ReadText(sys, root + kLockdown, &text))
+        return false;
+    const std::size_t open = text.find('[');
+    const std::size_t close = text.find(']', open);
+    if (open == std::string::npos || close == std::string::npos)
+        return false;
+    *mode = text.substr(open + 1, close - open - 1);
+    return !mode->empty() && *mode != "none";
+}
+
+bool PrivilegeError(int err)
+{
+    return err == EPERM || err == EACCES;
+}
+
+// One line for a refused privilege: lockdown refuses even root, so naming
+// root or setcap as the remedy there would only send the user in circles.
+std::string Refused(const LinuxSys& sys, const std::string& root, const std::string& what, int err)
+{
+    std::string mode;
+    if (err == EPERM && LockedDown(sys, root, &mode))
+        return what + ": the kernel is locked down (" + mode + ") and refuses it even to root; " +
+               kLockdownRemedy;
+    return what + " (" + std::strerror(err) + "): " + (err == EACCES ? kFileRemedy : kRawioRemedy);
+}
+
+bool ReadBiosTable(const LinuxSys& sys, const std::string& root, std::uint16_t base[],
+                   std::string* error)
+{
+    const int fd = sys.open((root + kDevMem).c_str(), O_RDONLY);
+    if (fd < 0) {
+        const int err = errno;
+        // A kernel without /dev/mem (or a container) has no table to offer;
+        // the kernel's own list may still name ports.
+        if (err == ENOENT)
+            return true;
+        if (PrivilegeError(err))
+            *error = Refused(sys, root, "no right to read the BIOS data area from /dev/mem", err);
+        else
+            *error = std::string("cannot open /dev/mem: ") + std::strerror(err);
+        return false;
+    }
+    unsigned char table[kTableBytes];
+    unsigned char kib[2];
+    int err = ReadAt(sys, fd, table, sizeof table, kBiosLptTable);
+    if (err == 0)
+        err = ReadAt(sys, fd, kib, sizeof kib, kBiosBaseMemoryKiB);
+    sys.close(fd);
+    if (err != 0) {
+        *error = std::string("cannot read the BIOS data area from /dev/mem: ") + std::strerror(err);
+        return false;
+    }
+    const auto base_kib = static_cast<std::uint16_t>(kib[0] | kib[1] << 8);
+    for (int i = 0; i < kLptSlots; ++i) {
+        const auto word = static_cast<std::uint16_t>(table[2 * i] | table[2 * i + 1] << 8);
+        base[i] = LptBaseFromTable(static_cast<std::int16_t>(i + 1), word, base_kib);
+    }
+    return true;
+}
+
+// "parport" and digits only; the directory also holds "default".
+bool ParportNumber(const char* name, int* number)
+{
+    constexpr std::size_t kPrefix = 7;
+    if (std::strncmp(name, "parport", kPrefix) != 0 || name[kPrefix] == '\0')
+        return false;
+    int n = 0;
+    for (const char* p = name + kPrefix; *p; ++p) {
+        if (*p < '0' || *p > '9' || n > 9999)
+            return false;
+        n = n * 10 + (*p - '0');
+    }
+    *number = n;
+    return true;
+}
+
+// The kernel's ports, lowest N first.  No directory means no parport
+// driver is loaded, which is not an error.
+std::vector<KernelPort> ReadKernelPorts(const LinuxSys& sys, const std::string& root)
+{
+    std::vector<KernelPort> ports;
+    DIR* dir = opendir((root + kParportProc).c_str());
+    if (!dir)
+        return ports;
+    while (const dirent* entry = readdir(dir)) {
+        int number;
+        std::string text;
+        if (!ParportNumber(entry->d_name, &number) ||
+            !ReadText(sys, root + kParportProc + "/" + entry->d_name + "/base-addr", &text))
+            continue;
+        // Decimal: the base, a tab and the ECP (high) base.
+        char* end;
+        const unsigned long base = std::strtoul(text.c_str(), &end, 10);
+        if (end == text.c_str() || base == 0 || base > 0xffff)
+            continue;
+        ports.push_back({number, static_cast<std::uint16_t>(base)});
+    }
+    closedir(dir);
+    std::sort(ports.begin(), ports.end(),
+              [](const KernelPort& a, const KernelPort& b) { return a.number < b.number; });
+    return ports;
+}
+
+bool Named(const std::uint16_t base[], int slots, std::uint16_t port)
+{
+    for (int i = 0; i < slots; ++i) {
+        if (base[i] == port)
+            return true;
+    }
+    return false;
+}
+
+// A slot the BIOS filled keeps its port even when the kernel disagrees:
+// the user's port numbers then mean what they mean under DOS.
+void FillEmptySlots(std::uint16_t base[], const std::vector<KernelPort>& kernel)
+{
+    int slot = 0;
+    for (const KernelPort& port : kernel) {
+        if (Named(base, kLptSlots, port.base))
+            continue;
+        while (slot < kLptSlots && base[slot] != 0)
+            ++slot;
+        if (slot == kLptSlots)
+            return;
+        base[slot] = port.base;
+    }
+}
+
+int KernelNumber(const std::vector<KernelPort>& kernel, std::uint16_t base)
+{
+    for (const KernelPort& port : kernel) {
+        if (port.base == base)
+            return port.number;
+    }
+    return -1;
+}
+
+// ioperm for exactly the three registers: an access anywhere else then
+// faults instead of reaching some other device.
+bool GrantPorts(const LinuxSys& sys, const std::string& root, const std::uint16_t base[],
+                std::string* error)
+{
+    for (int i = 0; i < kLptSlots; ++i) {
+        if (base[i] == 0 || Named(base, i, base[i]))
+            continue;
+        if (sys.ioperm(base[i], kLptRegisters, 1) != 0) {
+            const int err = errno;
+            if (PrivilegeError(err))
+                *error = Refused(sys, root, "no right to use I/O ports " + Registers(base[i]), err);
+            else
+                *error = "cannot use I/O ports " + Registers(base[i]) + ": " + std::strerror(err);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The claim keeps print jobs and other drivers off the port for the whole
+// run.  PPCLAIM waits while someone else holds the port, so a holder named
+// in devices/active is reported instead of waited for.
+bool ClaimPort(const LinuxSys& sys, const std::string& root, int number, std::uint16_t base,
+               int* claim_fd, std::string* error)
+{
+    const std::string name = "parport" + std::to_string(number);
+    const std::string dev = "/dev/" + name;
+    const std::string port = "the printer port at " + Hex(base) + " (" + dev + ")";
+
+    std::string holder;
+    if (ReadText(sys, root + kParportProc + "/" + name + "/devices/active", &holder)) {
+        holder.erase(holder.find_last_not_of(" \t\n") + 1);
+        if (!holder.empty() && holder != "none") {
+            *error = port + " is in use by " + holder +
+                     "; end the program or unload the driver that holds it, then try again";
+            return false;
+        }
+    }
+    const int fd = sys.open((root + dev).c_str(), O_RDWR);
+    if (fd < 0) {
+        const int err = errno;
+        // ppdev not loaded or no device node: the port is driven directly.
+        if (err == ENOENT || err == ENODEV || err == ENXIO)
+            return true;
+        if (PrivilegeError(err))
+            *error = Refused(sys, root, "no right to open " + dev + " to claim the port", err);
+        else
+            *error = "cannot open " + dev + ": " + std::strerror(err);
+        return false;
+    }
+    if (sys.ioctl(fd, PPCLAIM) != 0) {
+        const int err = errno;
+        sys.close(fd);
+        *error = "the kernel refused to hand over " + port + " (" + std::strerror(err) +
+                 "): another program or driver holds it; end it, then try again";
+        return false;
+    }
+    *claim_fd = fd;
+    return true;
+}
+
+} // namespace
+
+bool SetUpPorts(const LinuxSys& sys, const std::string& root, LinuxPorts* ports, std::string* error)
+{
+    for (int i = 0; i < kLptSlots; ++i) {
+        ports->base[i] = 0;
+        ports->claim_fd[i] = -1;
+    }
+    if (!ReadBiosTable(sys, root, ports->base, error))
+        return false;
+    const std::vector<KernelPort> kernel = ReadKernelPorts(sys, root);
+    FillEmptySlots(ports->base, kernel);
+
+    // Every grant before any claim: a claim makes the kernel restore its
+    // own register state, and a privilege failure should leave the port
+    // exactly as it was.
+    if (!GrantPorts(sys, root, ports->base, error))
+        return false;
+    for (int i = 0; i < kLptSlots; ++i) {
+        const int number = KernelNumber(kernel, ports->base[i]);
+        if (number < 0 || Named(ports->base, i, ports->base[i]))
+            continue;
+        if (!ClaimPort(sys, root, number, ports->base[i], &ports->claim_fd[i], error)) {
+            ReleasePorts(sys, ports);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReleasePorts(const LinuxSys& sys, LinuxPorts* ports)
+{
+    for (int i = 0; i < kLptSlots; ++i) {
+        if (ports->claim_fd[i] < 0)
+            continue;
+        sys.ioctl(ports->claim_fd[i], PPRELEASE);
+        sys.close(ports->claim_fd[i]);
+        ports->claim_fd[i] = -1;
+    }
+}

@@ -1,0 +1,42 @@
+// Finding the machine's printer ports on Linux and gaining the right to
+// drive them.  Every system call and every path goes through LinuxSys and a
+// root directory, so that the same decisions can be made against a fake
+// /dev and /proc; nothing here executes a port instruction.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <sys/types.h>
+
+constexpr int kLptSlots = 4;
+// Data, status and control: the only registers lptpad ever touches.
+constexpr unsigned kLptRegisters = 3;
+
+struct LinuxSys {
+    int (*open)(const char* path, int flags);
+    ssize_t (*pread)(int fd, void* buf, std::size_t count, off_t offset);
+    int (*close)(int fd);
+    int (*ioperm)(unsigned long from, unsigned long num, int turn_on);
+    // PPCLAIM and PPRELEASE take no argument.
+    int (*ioctl)(int fd, unsigned long request);
+};
+
+struct LinuxPorts {
+    // Base addresses of printer ports 1-4, 0 for none.
+    std::uint16_t base[kLptSlots];
+    // ppdev descriptor holding the kernel's claim on the slot's port, or -1.
+    int claim_fd[kLptSlots];
+};
+
+// Reads the BIOS table (root + /dev/mem), fills its empty slots from the
+// kernel's list (root + /proc/sys/dev/parport), gains ioperm for every port
+// found and claims through ppdev (root + /dev/parportN) each port the
+// kernel drives.  On failure *error holds one line naming the cause and the
+// remedy, every claim made so far is let go, and the ports must not be used.
+[[nodiscard]] bool SetUpPorts(const LinuxSys& sys, const std::string& root, LinuxPorts* ports,
+                              std::string* error);
+
+// Lets go of every ppdev claim held in ports.
+void ReleasePorts(const LinuxSys& sys, LinuxPorts* ports);
