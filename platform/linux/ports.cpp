@@ -244,13 +244,13 @@ bool ClaimPort(const LinuxSys& sys, const std::string& root, int number, std::ui
 {
     const std::string name = "parport" + std::to_string(number);
     const std::string dev = "/dev/" + name;
-    const std::string port = "the printer port at " + Hex(base) + " (" + dev + ")";
+    const std::string port = "the printer port at " + Hex(base);
 
     std::string holder;
     if (ReadText(sys, root + kParportProc + "/" + name + "/devices/active", &holder)) {
         holder.erase(holder.find_last_not_of(" \t\n") + 1);
         if (!holder.empty() && holder != "none") {
-            *error = port + " is in use by " + holder +
+            *error = port + " (" + dev + ") is in use by " + holder +
                      "; end the program or unload the driver that holds it, then try again";
             return false;
         }
@@ -270,7 +270,8 @@ bool ClaimPort(const LinuxSys& sys, const std::string& root, int number, std::ui
     if (sys.ioctl(fd, PPCLAIM) != 0) {
         const int err = errno;
         sys.close(fd);
-        *error = "the kernel refused to hand over " + port + " (" + std::strerror(err) +
+        *error = "the kernel refused to hand over " + port + " (" + dev + ": " +
+                 std::strerror(err) +
                  "): another program or driver holds it; end it, then try again";
         return false;
     }
