@@ -94,12 +94,13 @@ bool PrivilegeError(int err)
     return err == EPERM || err == EACCES;
 }
 
-// One line for a refused privilege: lockdown refuses even root, so naming
-// root or setcap as the remedy there would only send the user in circles.
+// One line for a refused privilege.  Lockdown (any mode) shuts both
+// /dev/mem and ioperm even to root, so while it is in force root or setcap
+// cannot help, whatever the refusal at hand said.
 std::string Refused(const LinuxSys& sys, const std::string& root, const std::string& what, int err)
 {
     std::string mode;
-    if (err == EPERM && LockedDown(sys, root, &mode))
+    if (LockedDown(sys, root, &mode))
         return what + ": the kernel is locked down (" + mode + ") and refuses it even to root; " +
                kLockdownRemedy;
     return what + " (" + std::strerror(err) + "): " + (err == EACCES ? kFileRemedy : kRawioRemedy);
