@@ -33,7 +33,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
     return p;
 }
 
-}  // namespace
+} // namespace
 
 pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
                    int stdin_fd, int stdout_fd, int stderr_fd)
@@ -48,7 +48,7 @@ pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::
         dup2(stdin_fd, 0);
         dup2(stdout_fd, 1);
         dup2(stderr_fd >= 0 ? stderr_fd : open("/dev/null", O_WRONLY), 2);
-        setsid();  // away from the test's own terminal, if any
+        setsid(); // away from the test's own terminal, if any
         execve(a[0], a.data(), e.data());
         _exit(127);
     }
@@ -70,9 +70,9 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<st
 {
     const std::string out_path = TempPath("stdout");
     const std::string err_path = TempPath("stderr");
-    const int in = open(stdin_path, O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open(stdin_path, O_RDONLY | O_CLOEXEC);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
     const pid_t pid = StartProgram(args, env, in, out, err);
     close(in);

@@ -8,9 +8,9 @@
 #include <sys/types.h>
 
 struct ProgramRun {
-    int exit_code = -1;  // -1 when ended by a signal
+    int exit_code = -1; // -1 when ended by a signal
     int signal = 0;
-    std::string out;  // standard output, written to a regular file
+    std::string out; // standard output, written to a regular file
     std::string err;
 };
 
@@ -21,6 +21,8 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<st
 
 // Starts the program with the given descriptors as its standard input and
 // output and error (/dev/null when stderr_fd is -1); returns its process id.
+// Descriptors the caller keeps should be close-on-exec, or the program holds
+// them open too (a pipe's write end would then never see end of file).
 pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
                    int stdin_fd, int stdout_fd, int stderr_fd = -1);
 

@@ -1,0 +1,232 @@
+// The program on real character devices, terminals and pipes: when its
+// output shows, how it sees a key, and that the terminal is put back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    Pty()
+    {
+        termios t{};
+        cfmakeraw(&t);
+        t.c_lflag |= ICANON | ECHO | ISIG;
+        EXPECT_EQ(openpty(&master, &slave, nullptr, &t, nullptr), 0);
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        fcntl(slave, F_SETFD, FD_CLOEXEC);
+    }
+    ~Pty()
+    {
+        close(master);
+        close(slave);
+    }
+    tcflag_t LocalFlags() const
+    {
+        termios t{};
+        tcgetattr(slave, &t);
+        return t.c_lflag;
+    }
+};
+
+// Reads from fd until `want` has been seen or the time is up.
+std::string ReadUntil(int fd, const std::string& want, milliseconds limit)
+{
+    std::string got;
+    const auto end = Clock::now() + limit;
+    while (got.find(want) == std::string::npos && Clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 20) == 1) {
+            char buf[4096];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    return got;
+}
+
+bool WaitFor(const std::function<bool()>& ready, milliseconds limit)
+{
+    const auto end = Clock::now() + limit;
+    while (!ready()) {
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
+}
+
+std::string WriteScenario(const std::string& name, const std::string& text)
+{
+    const std::string path = TempPath(name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+const char kJoystick[] = "lpt 1 0x378\nport 0x378 bidirectional\njoystick 0x378\n";
+
+TEST(Terminal, StatusLineShowsAtOnceOnACharacterDevice)
+{
+    Pty pty;
+    const std::string scn = WriteScenario("tty.scn", std::string(kJoystick) + "key 3s\n");
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, in, pty.slave);
+    close(in);
+    const std::string seen = ReadUntil(pty.master, "FIRE_4 0\r", milliseconds(2000));
+    EXPECT_NE(seen.find("FIRE_4 0\r"), std::string::npos);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the status line came only at exit";
+    kill(pid, SIGKILL);
+    ProgramRun run;
+    WaitProgram(pid, &run);
+    unlink(scn.c_str());
+}
+
+TEST(Terminal, PipeIsFullyBuffered)
+{
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    const std::string scn = WriteScenario("pipe.scn", std::string(kJoystick) + "key 20000\n");
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, in, p[1]);
+    close(in);
+    close(p[1]);
+    // Written a line at a time, the banner would arrive on its own.
+    pollfd pf{p[0], POLLIN, 0};
+    ASSERT_EQ(poll(&pf, 1, 5000), 1);
+    char buf[65536];
+    const ssize_t first = read(p[0], buf, sizeof buf);
+    EXPECT_GE(first, 4096);
+    std::string all(buf, static_cast<std::size_t>(first > 0 ? first : 0));
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
+        all.append(buf, static_cast<std::size_t>(n));
+    close(p[0]);
+    ProgramRun run;
+    WaitProgram(pid, &run);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(all.substr(all.size() - 2), "\r\n");
+    unlink(scn.c_str());
+}
+
+TEST(Terminal, OneKeyEndsTheLiveTestAndStaysUnread)
+{
+    Pty pty;
+    const tcflag_t before = pty.LocalFlags();
+    const std::string scn = WriteScenario("key.scn", kJoystick);
+    const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out);
+    close(out);
+    ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)))
+        << "the terminal never left line mode";
+    EXPECT_FALSE(pty.LocalFlags() & ECHO);
+    ASSERT_EQ(write(pty.master, "q", 1), 1); // no Enter
+    ProgramRun run;
+    WaitProgram(pid, &run);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(pty.LocalFlags(), before);
+    int waiting = 0;
+    ioctl(pty.slave, FIONREAD, &waiting);
+    EXPECT_EQ(waiting, 1) << "the key was read";
+    unlink(scn.c_str());
+}
+
+TEST(Terminal, SignalsPutTheTerminalBackAndStillEndTheProcess)
+{
+    const std::string scn = WriteScenario("sig.scn", kJoystick);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        Pty pty;
+        const tcflag_t before = pty.LocalFlags();
+        const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out);
+        close(out);
+        ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)));
+        kill(pid, sig);
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        EXPECT_EQ(run.signal, sig);
+        EXPECT_EQ(pty.LocalFlags(), before) << strsignal(sig);
+    }
+    unlink(scn.c_str());
+}
+
+TEST(Terminal, DemoShowsEveryDirectionAndButton)
+{
+    // The demo asks the real keyboard: a pipe that stays open is no key,
+    // and closing it after one loop of the joystick (5.28 s) is one.  Its
+    // output is read as it comes, status line by status line.
+    int keys[2];
+    int out[2];
+    ASSERT_EQ(pipe2(keys, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=demo"}, keys[0], out[1]);
+    close(keys[0]);
+    close(out[1]);
+    const auto close_keys = Clock::now() + milliseconds(5600);
+    const std::string wanted[] = {
+        "UP 1 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0",
+        "UP 0 DOWN 1 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0",
+        "UP 0 DOWN 0 LEFT 1 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0",
+        "UP 0 DOWN 0 LEFT 0 RIGHT 1 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0",
+        "UP 1 DOWN 0 LEFT 0 RIGHT 1 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0",
+        "UP 0 DOWN 1 LEFT 1 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0",
+        "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 1 FIRE_2 0 FIRE_3 0 FIRE_4 0",
+        "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 1 FIRE_3 0 FIRE_4 0",
+        "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 1 FIRE_4 0",
+        "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 1",
+    };
+    std::set<std::string> seen;
+    std::string pending;
+    char buf[65536];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
+        if (keys[1] >= 0 && Clock::now() >= close_keys) {
+            close(keys[1]);
+            keys[1] = -1;
+        }
+        pending.append(buf, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (std::size_t cr; (cr = pending.find('\r', start)) != std::string::npos;
+             start = cr + 1) {
+            const std::string line = pending.substr(start, cr - start);
+            if (seen.insert(line).second && line.rfind("UP ", 0) == 0) {
+                // Every number in a status line is 0 or 1.
+                for (std::size_t i = 0; (i = line.find(' ', i)) != std::string::npos; i += 2)
+                    EXPECT_TRUE(line[i + 1] == '0' || line[i + 1] == '1' || line[i + 1] > '9')
+                        << line;
+            }
+        }
+        pending.erase(0, start);
+    }
+    close(out[0]);
+    if (keys[1] >= 0)
+        close(keys[1]);
+    ProgramRun run;
+    WaitProgram(pid, &run);
+    EXPECT_EQ(run.exit_code, 0);
+    for (const std::string& w : wanted)
+        EXPECT_EQ(seen.count(w), 1u) << w;
+}
+
+} // namespace
