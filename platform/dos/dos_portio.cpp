@@ -1,0 +1,70 @@
+// Port access, the BIOS printer-port table and the key test on a real-mode
+// PC under DOS.  The program runs at I/O privilege, so in and out are plain
+// instructions.
+#include <cstdint>
+
+#include "portio/bios_table.h"
+#include "portio/platform.h"
+#include "portio/portio.h"
+
+namespace {
+
+// The BIOS data area as a real-mode segment and the offsets within it of
+// the printer-port table and the base-memory size.
+constexpr std::uint16_t kBiosDataSegment = 0x40;
+constexpr std::uint16_t kLptTableOffset = kBiosLptTable - kBiosDataSegment * 16;
+constexpr std::uint16_t kBaseMemoryOffset = kBiosBaseMemoryKiB - kBiosDataSegment * 16;
+
+constexpr std::uint16_t kDosInputStatus = 0x0b00;
+
+// FS is free in this program (the compiler never uses it), so it can point
+// at the BIOS data area without saving anything.  The read is volatile so
+// that every call reads the table afresh.
+std::uint16_t ReadBiosWord(std::uint16_t offset)
+{
+    std::uint16_t value;
+    const std::uint32_t address = offset;
+    __asm__ __volatile__("movw %w1, %%fs\n\t"
+                         "movw %%fs:(%2), %w0"
+                         : "=r"(value)
+                         : "r"(kBiosDataSegment), "r"(address));
+    return value;
+}
+
+} // namespace
+
+std::uint16_t InByte(std::uint16_t addr)
+{
+    std::uint8_t value;
+    __asm__ __volatile__("inb %w1, %b0" : "=a"(value) : "Nd"(addr));
+    return value;
+}
+
+void OutByte(std::uint16_t addr, std::uint8_t value)
+{
+    __asm__ __volatile__("outb %b0, %w1" : : "a"(value), "Nd"(addr));
+}
+
+std::uint16_t InWord(std::uint16_t addr)
+{
+    std::uint16_t value;
+    __asm__ __volatile__("inw %w1, %w0" : "=a"(value) : "Nd"(addr));
+    return value;
+}
+
+std::uint16_t GetLptBase(std::int16_t n)
+{
+    if (n < 1 || n > 4)
+        return 0;
+    const auto slot = static_cast<std::uint16_t>(kLptTableOffset + 2 * (n - 1));
+    return LptBaseFromTable(n, ReadBiosWord(slot), ReadBiosWord(kBaseMemoryOffset));
+}
+
+// DOS function 0x0b: AL is 0xff while a character waits on standard input,
+// 0 otherwise; the character stays where it is.
+bool PollKey()
+{
+    std::uint16_t ax;
+    __asm__ __volatile__("int $0x21" : "=a"(ax) : "a"(kDosInputStatus));
+    return (ax & 0xff) != 0;
+}

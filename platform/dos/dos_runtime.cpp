@@ -1,0 +1,121 @@
+// The C runtime of the DOS program: start-up after the stack is set, the
+// exit path, standard output and the exit-routine list.  Real mode, tiny
+// model: CS, DS, ES and SS all hold the program segment prefix's segment.
+#include <cstdarg>
+#include <cstdint>
+
+#include "platform/dos/command_tail.h"
+#include "platform/dos/exit_routines.h"
+#include "platform/dos/format.h"
+#include "platform/dos/text_stream.h"
+#include "portio/platform.h"
+#include "tester/lptpad_main.h"
+
+namespace {
+
+constexpr std::uint16_t kStdoutHandle = 1;
+constexpr std::uint16_t kCommandTailOffset = 0x80;
+constexpr const char kProgramName[] = "LPTPAD";
+
+constexpr std::uint16_t kDosWriteHandle = 0x4000;
+constexpr std::uint16_t kDosDeviceInfo = 0x4400;
+constexpr std::uint16_t kDosExit = 0x4c00;
+
+TextStream g_stdout;
+ExitRoutines g_exit_routines;
+CommandLine g_command_line;
+
+// DOS function 0x40.  A short count without an error means the disk is
+// full; nothing more can be written then.
+void WriteStdout(const char* data, std::uint16_t length)
+{
+    while (length != 0) {
+        std::uint16_t written;
+        bool failed;
+        __asm__ __volatile__("int $0x21"
+                             : "=a"(written), "=@ccc"(failed)
+                             : "a"(kDosWriteHandle), "b"(kStdoutHandle), "c"(length), "d"(data)
+                             : "memory");
+        if (failed || written == 0 || written > length)
+            return;
+        data += written;
+        length = static_cast<std::uint16_t>(length - written);
+    }
+}
+
+// DOS function 0x4400; a failure counts as a file, which is buffered.
+std::uint16_t DeviceInformation(std::uint16_t handle)
+{
+    std::uint16_t info;
+    std::uint16_t ax;
+    bool failed;
+    __asm__ __volatile__("int $0x21"
+                         : "=a"(ax), "=d"(info), "=@ccc"(failed)
+                         : "a"(kDosDeviceInfo), "b"(handle));
+    return failed ? 0 : info;
+}
+
+void PutToStdout(char c, void*)
+{
+    TextStreamPut(g_stdout, c);
+}
+
+[[noreturn]] void ExitProcess(int code)
+{
+    RunExitRoutines(g_exit_routines);
+    TextStreamFlush(g_stdout);
+    const auto ax = static_cast<std::uint16_t>(kDosExit | (code & 0xff));
+    __asm__ __volatile__("int $0x21" : : "a"(ax));
+    __builtin_unreachable();
+}
+
+// The tail sits at a fixed offset in the data segment; laundering the
+// address keeps the compiler from treating it as a near-null pointer.
+const std::uint8_t* CommandTail()
+{
+    std::uint32_t offset = kCommandTailOffset;
+    __asm__("" : "+r"(offset));
+    return reinterpret_cast<const std::uint8_t*>(offset);
+}
+
+} // namespace
+
+int Print(const char* format, ...)
+{
+    std::va_list ap;
+    va_start(ap, format);
+    const int n = FormatTo(PutToStdout, nullptr, format, ap);
+    va_end(ap);
+    TextStreamEndPrint(g_stdout);
+    return n;
+}
+
+int RegisterExitRoutine(void (*routine)())
+{
+    return AddExitRoutine(g_exit_routines, routine);
+}
+
+// Entered from start.S with the stack set and the storage zeroed.
+extern "C" [[noreturn]] void DosStart()
+{
+    TextStreamOpen(g_stdout, WriteStdout, IsCharacterDevice(DeviceInformation(kStdoutHandle)));
+    SplitCommandTail(CommandTail(), kProgramName, g_command_line);
+    ExitProcess(LptPadMain(g_command_line.argc, g_command_line.argv));
+}
+
+// The compiler may emit calls to these for structure copies and clears.
+// The string instructions keep it from recognising a loop here as memset
+// itself.  DS and ES both hold the program's segment.
+extern "C" void* memset(void* dest, int c, std::size_t n)
+{
+    void* d = dest;
+    __asm__ __volatile__("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
+    return dest;
+}
+
+extern "C" void* memcpy(void* dest, const void* src, std::size_t n)
+{
+    void* d = dest;
+    __asm__ __volatile__("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
+    return dest;
+}

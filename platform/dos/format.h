@@ -1,0 +1,14 @@
+// The printf-style formatter behind Print on DOS.  Plain code with no
+// system calls, so that the host tests run it as it is.
+#pragma once
+
+#include <cstdarg>
+
+// Receives the formatted text one character at a time.
+using CharSink = void (*)(char c, void* context);
+
+// Formats like printf for the conversions lptpad prints: %d (int, decimal),
+// %x (unsigned int, lower-case hexadecimal, no leading zeros), %s, %c and
+// %%.  Any other character after a '%' is passed through together with the
+// '%'.  Returns the number of characters sent to sink.
+int FormatTo(CharSink sink, void* context, const char* format, std::va_list ap);
