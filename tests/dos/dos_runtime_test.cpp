@@ -1,0 +1,263 @@
+// The DOS runtime's plain logic, compiled for the host: the formatter,
+// the command-tail splitting, the text stream and the exit-routine list.
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/command_tail.h"
+#include "platform/dos/exit_routines.h"
+#include "platform/dos/format.h"
+#include "platform/dos/text_stream.h"
+
+namespace {
+
+struct Formatted {
+    std::string text;
+    int count;
+};
+
+void AppendChar(char c, void* context)
+{
+    static_cast<std::string*>(context)->push_back(c);
+}
+
+Formatted Format(const char* format, ...)
+{
+    Formatted out{};
+    std::va_list ap;
+    va_start(ap, format);
+    out.count = FormatTo(AppendChar, &out.text, format, ap);
+    va_end(ap);
+    return out;
+}
+
+TEST(DosFormat, ConversionsAsTheProgramUsesThem)
+{
+    const struct {
+        Formatted got;
+        std::string want;
+    } cases[] = {
+        {Format("%d", 0), "0"},
+        {Format("%d", 49), "49"},
+        {Format("%d", -48), "-48"},
+        {Format("%d", INT_MAX), "2147483647"},
+        {Format("%d", INT_MIN), "-2147483648"},
+        {Format("%x", 0u), "0"},
+        {Format("%x", 0x37au), "37a"},
+        {Format("%x", 0xdeadbeefu), "deadbeef"},
+        {Format("%s|%s", "LPT", ""), "LPT|"},
+        {Format("%c%c", 'U', 'P'), "UP"},
+        {Format("100%%"), "100%"},
+        {Format("DataRegAddr   = 0x%x (0x%x)\n", 0x378u, 0xffu), "DataRegAddr   = 0x378 (0xff)\n"},
+        {Format("UP %d DOWN %d FIRE %d\r", 1, 0, 1), "UP 1 DOWN 0 FIRE 1\r"},
+        // Conversions the program never uses pass through untouched.
+        {Format("%u %ld"), "%u %ld"},
+        {Format("50%"), "50%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        EXPECT_EQ(c.got.text, c.want);
+        EXPECT_EQ(c.got.count, static_cast<int>(c.want.size()));
+    }
+}
+
+std::vector<std::string> Split(const std::string& text, int length_byte)
+{
+    std::vector<std::uint8_t> tail;
+    tail.push_back(static_cast<std::uint8_t>(length_byte));
+    tail.insert(tail.end(), text.begin(), text.end());
+    tail.resize(1 + kCommandTailMaxLength + 1, '\r');
+    CommandLine line;
+    const int argc = SplitCommandTail(tail.data(), "LPTPAD", line);
+    EXPECT_EQ(argc, line.argc);
+    EXPECT_EQ(line.argv[argc], nullptr);
+    return std::vector<std::string>(line.argv, line.argv + argc);
+}
+
+TEST(DosCommandTail, SplitsOnBlanksAndTabsWithinTheTail)
+{
+    using Args = std::vector<std::string>;
+    const std::string longest(kCommandTailMaxLength, 'x');
+    const struct {
+        std::string text;
+        int length_byte;
+        Args want;
+    } cases[] = {
+        {"\r", 0, {"LPTPAD"}},
+        {" 1\r", 2, {"LPTPAD", "1"}},
+        {"  12 \t 3\t\r", 10, {"LPTPAD", "12", "3"}},
+        {"\t \t\r", 3, {"LPTPAD"}},
+        // The length byte ends the text even without a carriage return ...
+        {" 1 2 3", 4, {"LPTPAD", "1", "2"}},
+        // ... and a carriage return ends it before the length byte does.
+        {" 1\r 2", 5, {"LPTPAD", "1"}},
+        // A length beyond what the prefix can hold is cut to the maximum.
+        {longest, 255, {"LPTPAD", longest}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Split(c.text, c.length_byte), c.want);
+    }
+}
+
+TEST(DosCommandTail, ProgramNameIsCutToEightCharacters)
+{
+    const std::uint8_t tail[] = {0, '\r'};
+    CommandLine line;
+    SplitCommandTail(tail, "LPTPADTEST", line);
+    EXPECT_STREQ(line.argv[0], "LPTPADTE");
+}
+
+TEST(DosCommandTail, MostArgumentsTheTailCanHold)
+{
+    std::string text;
+    for (int i = 0; i < (kCommandTailMaxLength + 1) / 2; ++i)
+        text += i == 0 ? "a" : " a";
+    ASSERT_EQ(text.size(), static_cast<std::size_t>(kCommandTailMaxLength));
+    const auto args = Split(text, kCommandTailMaxLength);
+    EXPECT_EQ(static_cast<int>(args.size()), kMaxArguments);
+    EXPECT_EQ(args.back(), "a");
+}
+
+std::vector<std::string> g_writes;
+
+void RecordWrite(const char* data, std::uint16_t length)
+{
+    g_writes.emplace_back(data, length);
+}
+
+// Each print is a string put through the stream and then ended as a
+// formatted print ends; the stream is flushed at the end, as at exit.
+std::vector<std::string> WritesFor(bool character_device, const std::vector<std::string>& prints,
+                                   std::vector<std::string>* before_exit = nullptr)
+{
+    g_writes.clear();
+    TextStream stream;
+    TextStreamOpen(stream, RecordWrite, character_device);
+    for (const auto& text : prints) {
+        for (const char c : text)
+            TextStreamPut(stream, c);
+        TextStreamEndPrint(stream);
+    }
+    if (before_exit != nullptr)
+        *before_exit = g_writes;
+    TextStreamFlush(stream);
+    return g_writes;
+}
+
+TEST(DosTextStream, LineEndsAndWhenEachPrintIsWrittenOut)
+{
+    using Writes = std::vector<std::string>;
+    const struct {
+        const char* name;
+        bool character_device;
+        Writes prints;
+        Writes want_before_exit;
+        Writes want;
+    } cases[] = {
+        {"console shows each print at once, status line included",
+         true,
+         {"Support\n", "UP 0 FIRE 1\r", "UP 1 FIRE 0\r", "\n"},
+         {"Support\r\n", "UP 0 FIRE 1\r", "UP 1 FIRE 0\r", "\r\n"},
+         {"Support\r\n", "UP 0 FIRE 1\r", "UP 1 FIRE 0\r", "\r\n"}},
+        {"file gets everything at exit in one write",
+         false,
+         {"a\n", "\n\n", "b\r", "\n"},
+         {},
+         {"a\r\n\r\n\r\nb\r\r\n"}},
+        {"nothing printed, nothing written", false, {}, {}, {}},
+        {"an empty print writes nothing to a console", true, {""}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writes before_exit;
+        EXPECT_EQ(WritesFor(c.character_device, c.prints, &before_exit), c.want);
+        EXPECT_EQ(before_exit, c.want_before_exit);
+    }
+}
+
+TEST(DosTextStream, FileOutputIsWrittenInFullBuffers)
+{
+    // A line end whose "\r" fills the buffer sends its "\n" with the next
+    // write; the bytes stay in order.
+    const std::string first(kTextBufferSize - 1, 'x');
+    const std::string second(kTextBufferSize, 'y');
+    std::vector<std::string> before_exit;
+    const auto writes = WritesFor(false, {first + "\n" + second}, &before_exit);
+    ASSERT_EQ(before_exit.size(), 2u);
+    EXPECT_EQ(before_exit[0], first + "\r");
+    EXPECT_EQ(before_exit[1], "\n" + second.substr(0, kTextBufferSize - 1));
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[2], "y");
+}
+
+TEST(DosTextStream, CharacterDeviceIsBitSevenOfTheDeviceInformation)
+{
+    const struct {
+        std::uint16_t info;
+        bool want;
+    } cases[] = {
+        {0x80d3, true},  // CON: standard input and output, no key waiting
+        {0x80c4, true},  // NUL
+        {0x0080, true},  // bit 7 alone
+        {0x0002, false}, // a file on drive C
+        {0x0040, false}, // a file not yet written to
+        {0xff7f, false}, // every bit but 7
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.info);
+        EXPECT_EQ(IsCharacterDevice(c.info), c.want);
+    }
+}
+
+std::string g_exit_log;
+ExitRoutines g_list;
+
+void LogA()
+{
+    g_exit_log += 'A';
+}
+void LogB()
+{
+    g_exit_log += 'B';
+}
+void LogC()
+{
+    g_exit_log += 'C';
+}
+// Registers another routine while the list runs, as atexit allows.
+void RegisterCFromExit()
+{
+    g_exit_log += 'R';
+    AddExitRoutine(g_list, LogC);
+}
+
+TEST(DosExitRoutines, RunLastRegisteredFirstAndEachOnce)
+{
+    g_list = ExitRoutines{};
+    g_exit_log.clear();
+    EXPECT_EQ(AddExitRoutine(g_list, LogA), 0);
+    EXPECT_EQ(AddExitRoutine(g_list, RegisterCFromExit), 0);
+    EXPECT_EQ(AddExitRoutine(g_list, LogB), 0);
+    RunExitRoutines(g_list);
+    EXPECT_EQ(g_exit_log, "BRCA");
+    RunExitRoutines(g_list);
+    EXPECT_EQ(g_exit_log, "BRCA");
+}
+
+TEST(DosExitRoutines, FullListRefusesAndKeepsTheOthers)
+{
+    g_list = ExitRoutines{};
+    g_exit_log.clear();
+    for (int i = 0; i < kMaxExitRoutines; ++i)
+        ASSERT_EQ(AddExitRoutine(g_list, LogA), 0);
+    EXPECT_EQ(AddExitRoutine(g_list, LogB), -1);
+    RunExitRoutines(g_list);
+    EXPECT_EQ(g_exit_log, std::string(kMaxExitRoutines, 'A'));
+}
+
+} // namespace
