@@ -1,0 +1,163 @@
+// The simulated PC's hardware model, driven through its port functions.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "portio/bios_table.h"
+#include "sim/scenario.h"
+#include "sim/sim.h"
+
+namespace {
+
+void Load(const std::string& text)
+{
+    Scenario s;
+    std::string error;
+    ASSERT_TRUE(ParseScenario(text, "t.scn", &s, &error)) << error;
+    SimLoad(s);
+}
+
+TEST(BiosTable, OnlyTheFourthSlotCanHoldTheExtendedDataArea)
+{
+    struct Case {
+        std::int16_t n;
+        std::uint16_t word, base_kib, base;
+    } cases[] = {
+        {4, 0x9fc0, 639, 0},    {4, 0xa000, 640, 0},      {4, 0x9fc0, 640, 0x9fc0},
+        {4, 0x3bc, 639, 0x3bc}, {3, 0x9fc0, 639, 0x9fc0}, {1, 0x378, 639, 0x378},
+        {4, 0, 0, 0},           {4, 0, 1023, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LptBaseFromTable(c.n, c.word, c.base_kib), c.base)
+            << c.n << " " << std::hex << c.word << " " << std::dec << c.base_kib;
+}
+
+TEST(SimulatedPc, BiosTableAndEmptyBus)
+{
+    Load("lpt 1 0x378\nlpt 3 0x3bc\nlpt 4 ebda\n");
+    EXPECT_EQ(SimGetLptBase(1), 0x378);
+    EXPECT_EQ(SimGetLptBase(2), 0);
+    EXPECT_EQ(SimGetLptBase(3), 0x3bc);
+    EXPECT_EQ(SimGetLptBase(4), 0);
+    EXPECT_EQ(SimInByte(0x379), 0xff); // no port there
+    Load("lpt 4 0x9fc0\n");            // a port address, with 640 KiB
+    EXPECT_EQ(SimGetLptBase(4), 0x9fc0);
+}
+
+TEST(SimulatedPc, InterfaceRunsOffTheDataLines)
+{
+    Load("port 0x378 standard\njoystick 0x378\nat 0 up right fire_1 fire_3\n");
+    EXPECT_EQ(SimInByte(0x379), 0x7f) << "unpowered, it pulls nothing";
+    SimOutByte(0x378, 0xfe);
+    EXPECT_EQ(SimInByte(0x379), 0x7f);
+    SimOutByte(0x378, 0xff);
+    EXPECT_EQ(SimInByte(0x379), 0xb7); // ACK and ERROR low, BUSY low reads 1
+    SimOutByte(0x37a, 0x04);
+    EXPECT_EQ(SimInByte(0x37a), 0xc0); // INIT pulled low by FIRE_3
+    EXPECT_EQ(SimInWord(0x378), 0xb7ff);
+}
+
+TEST(SimulatedPc, ControlRegisterModes)
+{
+    struct Case {
+        const char* port;
+        std::uint8_t written, read;
+    } cases[] = {
+        // Open-collector pins with nothing pulling: written 1s on the
+        // inverted bits pull their pins low and read 1, bit 2 follows.
+        {"port 0x378 standard", 0x0a, 0xca},
+        {"port 0x378 standard", 0x04, 0xc4},
+        {"port 0x378 standard", 0xff, 0xff},
+        {"port 0x378 standard", 0x30, 0xf0},
+        {"port 0x378 standard control=latch", 0x05, 0xc5},
+        {"port 0x378 standard control=0x7e", 0x0a, 0x7e},
+    };
+    for (const Case& c : cases) {
+        Load(std::string(c.port) + "\n");
+        SimOutByte(0x37a, c.written);
+        EXPECT_EQ(SimInByte(0x37a), c.read) << c.port << " " << std::hex << +c.written;
+    }
+}
+
+TEST(SimulatedPc, FourButtonsOnlyWhenWiredAndPowered)
+{
+    const char* lines = "at 0 fire_2 fire_3 fire_4\n";
+    Load(std::string("port 0x278 standard\njoystick 0x278\n") + lines);
+    SimOutByte(0x278, 0xff);
+    SimOutByte(0x27a, 0x04);
+    EXPECT_EQ(SimInByte(0x27a), 0xca);
+    Load(std::string("port 0x278 standard\njoystick 0x278 buttons=1\n") + lines);
+    SimOutByte(0x278, 0xff);
+    SimOutByte(0x27a, 0x04);
+    EXPECT_EQ(SimInByte(0x27a), 0xc4);
+}
+
+TEST(SimulatedPc, DataRegisterByKind)
+{
+    Load("port 0x378 bidirectional\nport 0x278 standard\nport 0x3bc faulty\n");
+    for (std::uint16_t base : {0x378, 0x278, 0x3bc}) {
+        SimOutByte(base, 0x55);
+        SimOutByte(static_cast<std::uint16_t>(base + 2), 0x24); // bit 5 set
+    }
+    EXPECT_EQ(SimInByte(0x378), 0xff) << "bidirectional: lines are inputs";
+    EXPECT_EQ(SimInByte(0x278), 0x55) << "standard: bit 5 has no effect";
+    EXPECT_EQ(SimInByte(0x3bc), 0xff) << "faulty";
+    SimOutByte(0x378, 0xaa); // goes to the latch only
+    SimOutByte(0x37a, 0x04);
+    EXPECT_EQ(SimInByte(0x378), 0xaa);
+}
+
+TEST(SimulatedPc, PrinterAndEmptyPortStatus)
+{
+    Load("port 0x378 standard status=2\nprinter 0x378\nport 0x278 standard\n");
+    EXPECT_EQ(SimInByte(0x379), 0xda);
+    EXPECT_EQ(SimInByte(0x279), 0x7f);
+}
+
+TEST(SimulatedPc, ScheduleByKeyTestsAndTime)
+{
+    Load("port 0x378 standard data=0xff\njoystick 0x378\nat 2 down\nat 40ms left\nkey 3\n");
+    EXPECT_EQ(SimInByte(0x379), 0x7f);
+    EXPECT_FALSE(SimPollKey());
+    EXPECT_EQ(SimInByte(0x379), 0x7f);
+    EXPECT_FALSE(SimPollKey());
+    EXPECT_EQ(SimInByte(0x379), 0x5f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(SimInByte(0x379), 0x5f) << "times are looked at on key tests";
+    EXPECT_TRUE(SimPollKey());
+    EXPECT_EQ(SimInByte(0x379), 0x6f);
+}
+
+TEST(SimulatedPc, RepeatStartsTheTimedScheduleOver)
+{
+    Load("port 0x378 standard data=0xff\njoystick 0x378\nat 0ms none\nat 30ms up\n"
+         "repeat 60ms\nkey 1\n");
+    const auto start = std::chrono::steady_clock::now();
+    bool saw_up = false, saw_centre_again = false;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
+        (void)SimPollKey();
+        const std::uint16_t s = SimInByte(0x379);
+        saw_up = saw_up || s == 0x3f;
+        saw_centre_again = saw_centre_again || (saw_up && s == 0x7f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(saw_up);
+    EXPECT_TRUE(saw_centre_again);
+}
+
+TEST(Scenario, DemoMachineParses)
+{
+    Scenario s;
+    std::string error;
+    ASSERT_TRUE(ParseScenario(kDemoScenario, "demo", &s, &error)) << error;
+    EXPECT_EQ(s.lpt[0], 0x378);
+    EXPECT_EQ(s.lpt[1], 0x278);
+    EXPECT_EQ(s.lpt[2], 0);
+    EXPECT_TRUE(s.lpt4_ebda);
+    EXPECT_FALSE(s.has_key);
+    EXPECT_NE(s.repeat_ms, 0u);
+}
+
+} // namespace
