@@ -68,7 +68,7 @@ machine=svga_s3
 memsize=16
 [cpu]
 core=normal
-cputype=auto
+cputype=386
 cycles=max
 [mixer]
 nosound=true
