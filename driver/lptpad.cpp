@@ -90,9 +90,9 @@ std::int16_t InitLptPad(std::int16_t n)
         return kLptPadNoInterface;
     }
 
-    // With the interface unpowered nothing holds the control lines, so a
-    // port whose control register reads its pins must show them pulled low;
-    // one that reads a constant or a stale latch cannot pass both readings.
+    // Unpowered, the interface holds no control line, so a port that reads
+    // its pins must show all three pulled low here and all three released
+    // below.  A register that reads a constant cannot show both.
     OutByte(DataRegAddr, kDataOff);
     OutByte(CtrlRegAddr, kCtrlPull);
     const std::uint16_t pulled = InByte(CtrlRegAddr);
