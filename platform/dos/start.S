@@ -37,3 +37,6 @@ no_memory:
 
 no_memory_text:
 	.ascii	"Not enough memory\r\n$"
+
+	/* The stack is not executable code. */
+	.section .note.GNU-stack, "", @progbits
