@@ -1,0 +1,117 @@
+// The port number is the first byte of the first argument, taken as a
+// signed char, minus '0'.  Each possible byte, the empty argument and no
+// argument at all go through the built program on machine.scn, whose four
+// slots give the four verdicts a number in range can get.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+const std::vector<std::string> kEnv{std::string("LPTPAD_SIM=") + LPTPAD_ARGS_MACHINE};
+
+struct Verdict {
+    std::string tail; // what the output ends with, after the common part
+    int exit_code;
+};
+
+std::string OutOfRange(int n)
+{
+    return "command error, port number " + std::to_string(n) + " is out of range (1-4)\n";
+}
+
+constexpr char kLiveTestEnd[] = "Hit any key to exit program.\n\n\n";
+
+Verdict Expected(int n)
+{
+    switch (n) {
+    case 1:
+        return {"Support for 4 button joystick detected\n", 0};
+    case 2:
+        return {"sorry, your parallel port 2 does not support the interface\n", 1};
+    case 3:
+        return {"Support for 1 button joystick detected\n", 0};
+    case 4:
+        return {"error, parallel port 4 does not exist\n", 1};
+    default:
+        return {OutOfRange(n), 1};
+    }
+}
+
+bool EndsWith(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+class Args : public ::testing::Test {
+protected:
+    // Banner, introduction and survey: the same in every run with an
+    // argument.  Taken from the run of "0", whose verdict is known.
+    static void SetUpTestSuite()
+    {
+        const ProgramRun run = RunProgram({"0"}, kEnv);
+        const std::string end = OutOfRange(0);
+        ASSERT_TRUE(EndsWith(run.out, end)) << run.out;
+        common_ = run.out.substr(0, run.out.size() - end.size());
+        ASSERT_NE(common_.find("Parallel port 4 does not exist\n\n"), std::string::npos) << common_;
+    }
+
+    static void Check(const std::string& arg, int n, const std::string& what)
+    {
+        SCOPED_TRACE(what + ", n = " + std::to_string(n));
+        // A trailing digit and a second argument, neither of which may count.
+        const ProgramRun run = RunProgram({arg + "2", "3"}, kEnv);
+        const Verdict want = Expected(n);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_code, want.exit_code);
+        EXPECT_EQ(run.err, "");
+        if (want.exit_code != 0) {
+            EXPECT_EQ(run.out, common_ + want.tail);
+            return;
+        }
+        // A working port: detection, the register dump, and a live test that
+        // ends at once on the waiting key with no status line.
+        ASSERT_EQ(run.out.compare(0, common_.size(), common_), 0) << run.out;
+        EXPECT_EQ(run.out.compare(common_.size(), want.tail.size(), want.tail), 0) << run.out;
+        EXPECT_TRUE(EndsWith(run.out, kLiveTestEnd)) << run.out;
+        EXPECT_EQ(run.out.find('\r'), std::string::npos);
+    }
+
+    static std::string common_;
+};
+
+std::string Args::common_;
+
+TEST_F(Args, EveryFirstByte)
+{
+    for (int b = 1; b <= 255; ++b) {
+        const char c = static_cast<char>(b);
+        Check(std::string(1, c), static_cast<signed char>(c) - '0', "byte " + std::to_string(b));
+    }
+}
+
+TEST_F(Args, EmptyArgumentIsMinus48)
+{
+    // The same as a first byte of 0, which argv cannot carry.
+    const ProgramRun run = RunProgram({"", "1"}, kEnv);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, common_ + OutOfRange(-48));
+}
+
+TEST_F(Args, NoArgumentGivesUsageAndSurvey)
+{
+    const ProgramRun run = RunProgram({}, kEnv);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_code, 1);
+    // The usage line goes between the banner and the introduction; the
+    // survey runs in full; no port is probed.
+    std::string want = common_;
+    want.insert(want.find("\n\n") + 2, "Usage: lptpad <port number>\n\n");
+    EXPECT_EQ(run.out, want + "command error, missing parallel port number 1 - 4\n");
+}
+
+} // namespace
