@@ -1,0 +1,54 @@
+# Installs the build under a scratch prefix, makes the Debian package, and
+# checks that both hold the program and its manual page (and the DOS
+# program when it was built), and that the packaged program runs.
+if(NOT DPKG_DEB)
+  message(FATAL_ERROR "dpkg-deb is not installed")
+endif()
+file(REMOVE_RECURSE ${WORK})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed (${rc}):\n${out}${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+set(files bin/lptpad share/man/man1/lptpad.1)
+if(HAS_COM)
+  list(APPEND files share/lptpad/LPTPAD.COM)
+endif()
+
+run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/prefix)
+foreach(f IN LISTS files)
+  if(NOT EXISTS ${WORK}/prefix/${f})
+    message(FATAL_ERROR "cmake --install did not install ${f}")
+  endif()
+endforeach()
+
+run(${CPACK} -G DEB -B ${WORK}/deb --config ${BUILD}/CPackConfig.cmake)
+file(GLOB debs ${WORK}/deb/*.deb)
+list(LENGTH debs count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one .deb in ${WORK}/deb, found: ${debs}")
+endif()
+run(${DPKG_DEB} -c ${debs})
+foreach(f IN LISTS files)
+  string(FIND "${out}" " ./usr/${f}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the package lacks /usr/${f}:\n${out}")
+  endif()
+endforeach()
+run(${DPKG_DEB} -f ${debs} Package Depends)
+if(NOT out MATCHES "Package: lptpad\n" OR NOT out MATCHES "Depends: .*libc6")
+  message(FATAL_ERROR "unexpected control fields:\n${out}")
+endif()
+
+# The packaged program on the demo machine, with a key already waiting.
+run(${DPKG_DEB} -x ${debs} ${WORK}/root)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LPTPAD_SIM=demo ${WORK}/root/usr/bin/lptpad 1
+                INPUT_FILE /dev/null RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "Support for 4 button joystick detected\n")
+  message(FATAL_ERROR "the packaged lptpad did not run (${rc}):\n${out}")
+endif()
+file(REMOVE_RECURSE ${WORK})
