@@ -123,8 +123,8 @@ void PrintTable()
 
 struct Settings {
     bool smoke = false;
-    int rounds = 7;
-    std::chrono::milliseconds window{300};
+    int rounds = 16;
+    std::chrono::milliseconds window{150};
     int samples = 20000;
     int startups = 15;
 };
@@ -191,10 +191,17 @@ bool MeasureRates(const Settings& s, const std::string& machine, Sink sink, Rate
 {
     std::vector<double> prog, ref, ratio;
     for (int i = 0; i < s.rounds; ++i) {
-        // Alternating, so that a change in the machine's load falls on
-        // both sides of a ratio alike.
-        const Outcome p = PassesPerSecond(Program(machine), sink, s.window);
-        const Outcome r = PassesPerSecond(ReferenceLoop(), sink, s.window);
+        // Short rounds in the order program, reference, reference, program,
+        // so that a change in the machine's load falls on both sides of a
+        // ratio alike.
+        Outcome p, r;
+        if (i % 2 == 0) {
+            p = PassesPerSecond(Program(machine), sink, s.window);
+            r = PassesPerSecond(ReferenceLoop(), sink, s.window);
+        } else {
+            r = PassesPerSecond(ReferenceLoop(), sink, s.window);
+            p = PassesPerSecond(Program(machine), sink, s.window);
+        }
         if (!p.ok || !r.ok) {
             *error = !p.ok ? p.error : r.error;
             return false;
