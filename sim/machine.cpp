@@ -1,5 +1,5 @@
 #include <cerrno>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +42,7 @@ struct Machine {
     std::uint8_t lines = 0; // joystick lines held now
     std::uint64_t key_tests = 0;
     std::uint64_t cycle = 0;
-    std::chrono::steady_clock::time_point start;
+    std::uint64_t start_ms = 0;
     std::FILE* trace = nullptr;
 };
 
@@ -153,11 +153,19 @@ void Trace(const char* op, unsigned a, unsigned v)
     std::fprintf(g.trace, "%s 0x%x 0x%x\n", op, a, v);
 }
 
+// Scenario times are milliseconds, looked at on every key test: the coarse
+// clock is fine enough for them and costs a fraction of the precise one.
+std::uint64_t NowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000 +
+           static_cast<std::uint64_t>(t.tv_nsec) / 1000000;
+}
+
 std::uint64_t ElapsedMs()
 {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - g.start)
-                                          .count());
+    return NowMs() - g.start_ms;
 }
 
 bool Reached(const SimWhen& when, std::uint64_t ms)
@@ -229,7 +237,7 @@ void SimLoad(const Scenario& scenario)
     g.fired.assign(scenario.events.size(), false);
     for (const SimEvent& e : scenario.events)
         g.timed_events = g.timed_events || e.when.timed;
-    g.start = std::chrono::steady_clock::now();
+    g.start_ms = NowMs();
     Advance();
 }
 
