@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "bench/process.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -90,14 +91,6 @@ std::string Access(const std::string& line)
     return line;
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 } // namespace
 
 Target Program(const std::string& machine)
@@ -107,7 +100,7 @@ Target Program(const std::string& machine)
 
 std::string WriteCountedMachine()
 {
-    const std::string path = TempFile("live.scn");
+    const std::string path = TempPath("live.scn");
     std::ofstream s(path);
     s << "lpt 1 0x378\n"
          "lpt 2 0x278\n"
@@ -144,7 +137,7 @@ Outcome PassesPerSecond(const Target& target, Sink sink, std::chrono::millisecon
 {
     Outcome o;
     int master = -1, child_in = -1, child_out = -1, key_fd = -1;
-    const std::string file = TempFile("out");
+    const std::string file = TempPath("out");
     if (sink == Sink::kPty) {
         int slave = -1;
         if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
@@ -259,9 +252,9 @@ Outcome AccessesPerSample(bool four_buttons, int samples, std::string* pattern)
     // The joystick moves during the run, so the reads really vary; the key
     // test count puts the key after exactly `samples` passes.
     auto run = [&](int passes, std::vector<std::string>* trace, std::string* error) {
-        const std::string scn = TempFile("count.scn");
-        const std::string trace_path = TempFile("count.trace");
-        const std::string out_path = TempFile("count.out");
+        const std::string scn = TempPath("count.scn");
+        const std::string trace_path = TempPath("count.trace");
+        const std::string out_path = TempPath("count.out");
         {
             std::ofstream s(scn);
             s << "lpt 1 0x378\n"
@@ -280,7 +273,7 @@ Outcome AccessesPerSample(bool four_buttons, int samples, std::string* pattern)
         close(out);
         const bool ended = Reap(&child, kReapTimeout);
         *trace = Lines(trace_path);
-        const std::string text = ReadAll(out_path);
+        const std::string text = ReadFile(out_path);
         unlink(scn.c_str());
         unlink(trace_path.c_str());
         unlink(out_path.c_str());

@@ -1,50 +1,20 @@
 #include "bench/process.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <thread>
 
 #include <csignal>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "tests/support/run_program.h"
 
 Child Spawn(const std::string& path, const std::vector<std::string>& args,
             const std::vector<std::string>& env, int in_fd, int out_fd)
 {
-    std::vector<std::string> argv{path};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> envv;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "LPTPAD_", 7) != 0)
-            envv.emplace_back(*e);
-    }
-    envv.insert(envv.end(), env.begin(), env.end());
-    std::vector<char*> a, e;
-    for (std::string& s : argv)
-        a.push_back(s.data());
-    a.push_back(nullptr);
-    for (std::string& s : envv)
-        e.push_back(s.data());
-    e.push_back(nullptr);
-
-    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     Child child;
-    child.pid = fork();
-    if (child.pid == 0) {
-        dup2(in_fd, 0);
-        dup2(out_fd, 1);
-        dup2(null_fd, 2);
-        setsid();
-        execve(a[0], a.data(), e.data());
-        _exit(127);
-    }
-    close(null_fd);
+    child.pid = SpawnProgram(path, args, env, in_fd, out_fd);
     return child;
 }
 
@@ -100,11 +70,4 @@ bool Drain(int fd, std::string* out)
             return true;
         return false; // end of file, or EIO once the slave side is closed
     }
-}
-
-std::string TempFile(const std::string& name)
-{
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/lptpad-bench-" + std::to_string(getpid()) +
-           "-" + name;
 }

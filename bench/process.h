@@ -19,8 +19,7 @@ struct Child {
 };
 
 // Starts path with args, its standard streams on in_fd, out_fd and
-// /dev/null, in a session of its own.  env ("NAME=VALUE") is added to this
-// process's environment, from which every LPTPAD_ variable is dropped first.
+// /dev/null (see SpawnProgram).
 Child Spawn(const std::string& path, const std::vector<std::string>& args,
             const std::vector<std::string>& env, int in_fd, int out_fd);
 
@@ -35,5 +34,3 @@ bool Reap(Child* child, std::chrono::milliseconds timeout);
 // Reads whatever fd holds now, without blocking, appending to *out when it
 // is not null.  False once fd reports end of file or an error.
 bool Drain(int fd, std::string* out);
-
-std::string TempFile(const std::string& name);

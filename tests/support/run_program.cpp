@@ -35,10 +35,10 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 
 } // namespace
 
-pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                   int stdin_fd, int stdout_fd, int stderr_fd)
+pid_t SpawnProgram(const std::string& path, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env, int stdin_fd, int stdout_fd, int stderr_fd)
 {
-    std::vector<std::string> argv{LPTPAD_PROGRAM};
+    std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> envv = Environment(env);
     std::vector<char*> a = Pointers(argv);
@@ -53,6 +53,12 @@ pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::
         _exit(127);
     }
     return pid;
+}
+
+pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   int stdin_fd, int stdout_fd, int stderr_fd)
+{
+    return SpawnProgram(LPTPAD_PROGRAM, args, env, stdin_fd, stdout_fd, stderr_fd);
 }
 
 void WaitProgram(pid_t pid, ProgramRun* run)

@@ -19,7 +19,14 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
                       const char* stdin_path = "/dev/null");
 
-// Starts the program with the given descriptors as its standard input and
+// Starts path with args and the given descriptors as its standard input,
+// output and error (/dev/null when stderr_fd is -1), in a session of its
+// own; env is applied as for RunProgram.  Returns the process id.
+pid_t SpawnProgram(const std::string& path, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env, int stdin_fd, int stdout_fd,
+                   int stderr_fd = -1);
+
+// Starts the built program with the given descriptors as its standard input and
 // output and error (/dev/null when stderr_fd is -1); returns its process id.
 // Descriptors the caller keeps should be close-on-exec, or the program holds
 // them open too (a pipe's write end would then never see end of file).
