@@ -1,8 +1,8 @@
 #include <cerrno>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -37,6 +37,7 @@ struct Machine {
     Scenario scenario;
     std::vector<SimPort> ports;
     std::vector<bool> fired;
+    std::size_t unfired = 0; // once 0, a key test has no event to look at
     bool timed_events = false;
     std::uint16_t base_kib = kFullBaseKiB;
     std::uint8_t lines = 0; // joystick lines held now
@@ -153,8 +154,8 @@ void Trace(const char* op, unsigned a, unsigned v)
     std::fprintf(g.trace, "%s 0x%x 0x%x\n", op, a, v);
 }
 
-// Scenario times are milliseconds, looked at on every key test: the coarse
-// clock is fine enough for them and costs a fraction of the precise one.
+// Scenario times are milliseconds: the coarse clock is fine enough for them
+// and costs a fraction of the precise one.
 std::uint64_t NowMs()
 {
     timespec t{};
@@ -173,8 +174,8 @@ bool Reached(const SimWhen& when, std::uint64_t ms)
     return when.timed ? ms >= when.value : g.key_tests >= when.value;
 }
 
-// Times are looked at on each key test only: the live test is the one
-// observer that lasts long enough for them to matter.
+// Runs at power-on and on every key test, the only moments times are
+// looked at: the live test is the one observer that lasts long enough.
 void Advance()
 {
     std::uint64_t ms = g.timed_events ? ElapsedMs() : 0;
@@ -182,15 +183,19 @@ void Advance()
         const std::uint64_t cycle = ms / g.scenario.repeat_ms;
         if (cycle != g.cycle) {
             g.cycle = cycle;
-            for (std::size_t i = 0; i < g.fired.size(); ++i)
-                if (g.scenario.events[i].when.timed)
+            for (std::size_t i = 0; i < g.fired.size(); ++i) {
+                if (g.fired[i] && g.scenario.events[i].when.timed) {
                     g.fired[i] = false;
+                    ++g.unfired;
+                }
+            }
         }
         ms %= g.scenario.repeat_ms;
     }
-    for (std::size_t i = 0; i < g.fired.size(); ++i) {
+    for (std::size_t i = 0; g.unfired && i < g.fired.size(); ++i) {
         if (!g.fired[i] && Reached(g.scenario.events[i].when, ms)) {
             g.fired[i] = true;
+            --g.unfired;
             g.lines = g.scenario.events[i].lines;
         }
     }
@@ -235,6 +240,7 @@ void SimLoad(const Scenario& scenario)
     for (const SimPortConfig& c : scenario.ports)
         g.ports.push_back(SimPort{c, c.data, static_cast<std::uint8_t>(c.ctrl & kCtrlWritable)});
     g.fired.assign(scenario.events.size(), false);
+    g.unfired = scenario.events.size();
     for (const SimEvent& e : scenario.events)
         g.timed_events = g.timed_events || e.when.timed;
     g.start_ms = NowMs();
