@@ -6,7 +6,7 @@
 
 namespace {
 
-// A word of a statement and the position of the whole statement's line.
+// The blank-separated words of one statement.
 using Words = std::vector<std::string_view>;
 
 std::string Lower(std::string_view s)
