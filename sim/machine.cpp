@@ -326,6 +326,6 @@ bool OpenSimulatedPc(const char* spec, const char* trace, PortBackend* backend, 
     // Registered before the driver's exit routine, so it runs after it and
     // records the registers as the program leaves them.
     std::atexit(WriteFinal);
-    *backend = PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimPollKey};
+    *backend = PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimPollKey, nullptr};
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct PortBackend {
     std::uint16_t (*in_byte)(std::uint16_t addr);
@@ -12,6 +13,9 @@ struct PortBackend {
     std::uint16_t (*get_lpt_base)(std::int16_t n);
     // Key test of the backend's own, or nullptr to ask standard input.
     bool (*poll_key)();
+    // The back end's own work at exit, after the driver has put the port
+    // back, or nullptr.  False, with one line in *error, when it failed.
+    bool (*finish)(std::string* error);
 };
 
 void UseBackend(const PortBackend& backend);
