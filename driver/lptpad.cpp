@@ -24,6 +24,7 @@ constexpr std::uint16_t kStatusIdle = 0x0f; // bits 7..3 = 0 1 1 1 1
 constexpr std::uint16_t kCtrlAutoFd = 0x02;   // FIRE_2
 constexpr std::uint16_t kCtrlInit = 0x04;     // FIRE_3
 constexpr std::uint16_t kCtrlSelectIn = 0x08; // FIRE_4
+constexpr std::uint8_t kCtrlInput = 0x20;     // data lines turned to input
 
 // 0x04 releases all three button lines; 0x0a pulls all three low.
 constexpr std::uint8_t kCtrlRelease = 0x04;
@@ -80,7 +81,12 @@ std::int16_t InitLptPad(std::int16_t n)
     CtrlRegAddr = static_cast<std::uint16_t>(DataRegAddr + 2);
 
     // Control first: it decides whether the data lines are driven at all.
+    // Found with bit 5 set, a bidirectional port reads its floating lines
+    // instead of the latch and would not drive the interface's power, so
+    // the lines are turned to output before the latch is read.
     SavedCtrl = static_cast<std::uint8_t>(InByte(CtrlRegAddr));
+    if (SavedCtrl & kCtrlInput)
+        OutByte(CtrlRegAddr, static_cast<std::uint8_t>(SavedCtrl & ~kCtrlInput));
     SavedData = static_cast<std::uint8_t>(InByte(DataRegAddr));
 
     OutByte(DataRegAddr, kDataPower);

@@ -1,5 +1,5 @@
 // Decoding of the BIOS data area's printer-port table, shared by every
-// platform so that the rule below is written once.
+// platform so that the rules below are written once.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,14 @@ constexpr std::uint32_t kBiosLptTable = 0x408;
 // Linear address of the base-memory size in KiB (0040:0013).
 constexpr std::uint32_t kBiosBaseMemoryKiB = 0x413;
 
+// A port's data, status and control registers must all lie below 0x10000:
+// a base above 0xfffd would wrap its control register round to the DMA
+// controller at 0x0000.
+[[nodiscard]] constexpr bool LptRegistersFit(std::uint32_t base)
+{
+    return base != 0 && base <= 0xfffd;
+}
+
 // On PS/2 and later machines the fourth word (0040:000E) holds the segment
 // of the extended BIOS data area, which sits just below the top of
 // conventional memory.  Taken for a port, it would send the survey to a
@@ -17,5 +25,7 @@ constexpr std::uint32_t kBiosBaseMemoryKiB = 0x413;
                                                        std::uint16_t base_kib)
 {
     const std::uint32_t ebda_segment = static_cast<std::uint32_t>(base_kib) * 64u;
-    return (n == 4 && word == ebda_segment) ? 0 : word;
+    if (!LptRegistersFit(word) || (n == 4 && word == ebda_segment))
+        return 0;
+    return word;
 }

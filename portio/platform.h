@@ -10,5 +10,9 @@
 // at once when standard output is a character device, buffered otherwise.
 int Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// True when standard output is a character device (a console, a printer),
+// which shows every print at once; false for a file or a pipe.
+[[nodiscard]] bool OutputIsDevice();
+
 // Runs routine at normal process exit, after routines registered later.
 int RegisterExitRoutine(void (*routine)());

@@ -22,12 +22,29 @@ void DumpRegisters()
     Print("CtrlRegAddr   = 0x%x (0x%x)\n", CtrlRegAddr, InByte(CtrlRegAddr));
 }
 
+bool SameFlags(const LptPadFlags& a, const LptPadFlags& b)
+{
+    return a.LEFT == b.LEFT && a.RIGHT == b.RIGHT && a.UP == b.UP && a.DOWN == b.DOWN &&
+           a.FIRE_1 == b.FIRE_1 && a.FIRE_2 == b.FIRE_2 && a.FIRE_3 == b.FIRE_3 &&
+           a.FIRE_4 == b.FIRE_4;
+}
+
 void LiveTest(bool four)
 {
     void (*const reader)() = four ? ReadLptPad4Button : ReadLptPad1Button;
     const LptPadFlags& js = JoystickState;
+    // A file or a pipe keeps every line, so there a line is written only
+    // when the flags that make it change: `lptpad 1 >report.txt` would
+    // otherwise fill the disk at the full sampling rate until a key.
+    const bool every_pass = OutputIsDevice();
+    LptPadFlags shown{};
+    bool first = true;
     while (!PollKey()) {
         reader();
+        if (!every_pass && !first && SameFlags(js, shown))
+            continue;
+        first = false;
+        shown = js;
         if (four)
             Print("UP %d DOWN %d LEFT %d RIGHT %d FIRE_1 %d FIRE_2 %d FIRE_3 %d FIRE_4 %d\r", js.UP,
                   js.DOWN, js.LEFT, js.RIGHT, js.FIRE_1, js.FIRE_2, js.FIRE_3, js.FIRE_4);

@@ -90,6 +90,11 @@ int Print(const char* format, ...)
     return n;
 }
 
+bool OutputIsDevice()
+{
+    return g_stdout.flush_each_print;
+}
+
 int RegisterExitRoutine(void (*routine)())
 {
     return AddExitRoutine(g_exit_routines, routine);

@@ -67,6 +67,11 @@ int Print(const char* format, ...)
     return n;
 }
 
+bool OutputIsDevice()
+{
+    return g_flush_each;
+}
+
 int RegisterExitRoutine(void (*routine)())
 {
     return std::atexit(routine);

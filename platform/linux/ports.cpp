@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,9 +172,9 @@ std::vector<KernelPort> ReadKernelPorts(const LinuxSys& sys, const std::string& 
             !ReadText(sys, root + kParportProc + "/" + entry->d_name + "/base-addr", &text))
             continue;
         // Decimal: the base, a tab and the ECP (high) base.
-        char* end;
-        const unsigned long base = std::strtoul(text.c_str(), &end, 10);
-        if (end == text.c_str() || base == 0 || base > 0xffff)
+        std::uint32_t base = 0;
+        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), base);
+        if (parsed.ec != std::errc() || !LptRegistersFit(base))
             continue;
         ports.push_back({number, static_cast<std::uint16_t>(base)});
     }

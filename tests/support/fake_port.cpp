@@ -83,6 +83,11 @@ int Print(const char* format, ...)
     return n;
 }
 
+bool OutputIsDevice()
+{
+    return g_fake.output_device;
+}
+
 int RegisterExitRoutine(void (*routine)())
 {
     g_fake.exit_routines.push_back(routine);

@@ -18,7 +18,8 @@ struct FakePort {
     std::map<std::uint16_t, std::uint8_t> value;
     std::string printed;
     std::vector<void (*)()> exit_routines;
-    int keys_after = 1; // PollKey says yes from this call on
+    bool output_device = true; // what OutputIsDevice says
+    int keys_after = 1;        // PollKey says yes from this call on
     int key_tests = 0;
 };
 
