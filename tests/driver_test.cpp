@@ -181,6 +181,19 @@ TEST_F(Driver, FourButtonsNeedBothControlReadingsToFollowThePins)
     }
 }
 
+TEST_F(Driver, PortFoundInInputModeIsTurnedToOutputBeforeItsLatchIsSaved)
+{
+    // Bit 5 set: the data register reads the lines, not the latch, until
+    // the control register turns them to output.
+    g_fake.lpt[0] = 0x378;
+    Script(0x37a, {0x2c}, 0xc4);
+    Script(0x378, {0x5a}, 0xff);
+    Script(0x379, {0x3f}, 0x3f); // UP held
+    EXPECT_EQ(InitLptPad(1), kLptPadNoInterface);
+    EXPECT_EQ(g_fake.log, (Log{"lpt 1", "in 0x37a", "out 0x37a 0xc", "in 0x378", "out 0x378 0xff",
+                               "in 0x379", "out 0x37a 0x2c", "out 0x378 0x5a"}));
+}
+
 TEST_F(Driver, ExitRoutinePutsControlBackBeforeData)
 {
     g_fake.lpt[0] = 0x3bc;

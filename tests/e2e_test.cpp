@@ -191,6 +191,36 @@ std::vector<Case> Cases()
              kLiveHeader + "\n",
          0,
          {"final 0x278 data=0x81 ctrl=0xe"}},
+        {"interface on a port found in input mode",
+         "input-mode-joystick.scn",
+         {"1"},
+         kBanner + kIntro +
+             "Parallel port 1 (0x378) is bidirectional using control port bit 5\n"
+             "Parallel port 2 does not exist\n"
+             "Parallel port 3 does not exist\n"
+             "Parallel port 4 does not exist\n\n"
+             "sorry, your parallel port 1 does not support the interface\n",
+         1,
+         {"final 0x378 data=0x5a ctrl=0x2c"}},
+        {"a file gets a status line only when it changes; a slot whose registers pass 0xffff",
+         "changes-only.scn",
+         {"1"},
+         kBanner + kIntro +
+             "Parallel port 1 (0x378) is bidirectional using control port bit 5\n"
+             "Parallel port 2 does not exist\n"
+             "Parallel port 3 does not exist\n"
+             "Parallel port 4 does not exist\n\n"
+             "Support for 4 button joystick detected\n"
+             "DataRegAddr   = 0x378 (0xff)\n"
+             "StatusRegAddr = 0x379 (0x7f)\n"
+             "CtrlRegAddr   = 0x37a (0xc4)\n" +
+             kLiveHeader +
+             "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0\r"
+             "UP 0 DOWN 1 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0\r"
+             "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0\r"
+             "\n",
+         0,
+         {"final 0x378 data=0x0 ctrl=0xc"}},
         {"port found in input mode",
          "input-mode.scn",
          {},

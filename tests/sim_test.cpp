@@ -25,9 +25,18 @@ TEST(BiosTable, OnlyTheFourthSlotCanHoldTheExtendedDataArea)
         std::int16_t n;
         std::uint16_t word, base_kib, base;
     } cases[] = {
-        {4, 0x9fc0, 639, 0},    {4, 0xa000, 640, 0},      {4, 0x9fc0, 640, 0x9fc0},
-        {4, 0x3bc, 639, 0x3bc}, {3, 0x9fc0, 639, 0x9fc0}, {1, 0x378, 639, 0x378},
-        {4, 0, 0, 0},           {4, 0, 1023, 0},
+        {4, 0x9fc0, 639, 0},
+        {4, 0xa000, 640, 0},
+        {4, 0x9fc0, 640, 0x9fc0},
+        {4, 0x3bc, 639, 0x3bc},
+        {3, 0x9fc0, 639, 0x9fc0},
+        {1, 0x378, 639, 0x378},
+        {4, 0, 0, 0},
+        {4, 0, 1023, 0},
+        // The control register of a base above 0xfffd would wrap to 0.
+        {1, 0xfffd, 640, 0xfffd},
+        {2, 0xfffe, 640, 0},
+        {3, 0xffff, 640, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LptBaseFromTable(c.n, c.word, c.base_kib), c.base)

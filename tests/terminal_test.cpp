@@ -109,7 +109,11 @@ TEST(Terminal, PipeIsFullyBuffered)
 {
     int p[2];
     ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
-    const std::string scn = WriteScenario("pipe.scn", std::string(kJoystick) + "key 20000\n");
+    // The stick moves on every pass, so that every pass writes a line.
+    std::string moves;
+    for (int pass = 1; pass < 400; pass += 2)
+        moves += "at " + std::to_string(pass) + " up\nat " + std::to_string(pass + 1) + " none\n";
+    const std::string scn = WriteScenario("pipe.scn", kJoystick + moves + "key 20000\n");
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, in, p[1]);
     close(in);
