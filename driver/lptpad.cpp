@@ -1,5 +1,6 @@
 #include "driver/lptpad.h"
 
+#include "portio/lpt_registers.h"
 #include "portio/platform.h"
 #include "portio/portio.h"
 
@@ -9,42 +10,33 @@ std::uint16_t CtrlRegAddr;
 std::uint8_t SavedCtrl;
 std::uint8_t SavedData;
 LptPadFlags JoystickState;
+std::uint8_t PoweredStatus;
+std::uint8_t PulledCtrl;
+std::uint8_t ReleasedCtrl;
 
 namespace {
 
-// Status register: a pushed direction pulls its line low; BUSY is inverted
-// in the register, so a pressed FIRE_1 reads 1.
-constexpr std::uint16_t kStatusBusy = 0x80; // FIRE_1
-constexpr int kStatusDirShift = 3;          // ERROR, SELECT, PAPER OUT, ACK
+// The four direction lines sit side by side, ERROR (bit 3) to ACK (bit 6).
+constexpr int kStatusDirShift = 3;
 constexpr std::uint16_t kStatusDirMask = 0x0f;
-constexpr std::uint16_t kStatusIdle = 0x0f; // bits 7..3 = 0 1 1 1 1
 
-// Control register: AUTOFD and SELECT IN are inverted between pin and
-// register, INIT is not, so a button pulling its pin low reads 1, 0, 1.
-constexpr std::uint16_t kCtrlAutoFd = 0x02;   // FIRE_2
-constexpr std::uint16_t kCtrlInit = 0x04;     // FIRE_3
-constexpr std::uint16_t kCtrlSelectIn = 0x08; // FIRE_4
-constexpr std::uint8_t kCtrlInput = 0x20;     // data lines turned to input
-
-// 0x04 releases all three button lines; 0x0a pulls all three low.
-constexpr std::uint8_t kCtrlRelease = 0x04;
-constexpr std::uint8_t kCtrlPull = 0x0a;
 constexpr std::uint8_t kDataPower = 0xff; // the interface runs off the data lines
 constexpr std::uint8_t kDataOff = 0x00;
 
-constexpr std::uint16_t CtrlLines(std::uint16_t c)
-{
-    return (c >> 1) & 7;
-}
-
-// Bit 3 UP, 2 DOWN, 1 LEFT, 0 RIGHT, indexed by the four direction bits.
-// Only one line, or one of UP/DOWN with one of LEFT/RIGHT, is a direction;
-// any other combination is read as centred.
+// Indexed by the four direction bits, a pushed direction reading 0: rows
+// by what UP and DOWN read (bits 3 and 2), columns by LEFT and RIGHT (bits
+// 1 and 0).  Only one line, or one of UP/DOWN with one of LEFT/RIGHT, is a
+// direction; any other combination is read as centred.
 constexpr std::uint8_t kUp = 8, kDown = 4, kLeft = 2, kRight = 1;
+// clang-format off
 constexpr std::uint8_t kDirections[16] = {
-    0,     0, 0,     0,      0, kUp | kLeft, kUp | kRight, kUp, 0, kDown | kLeft, kDown | kRight,
-    kDown, 0, kLeft, kRight, 0,
+    //             both pulled  LEFT pulled     RIGHT pulled     neither
+    /* both */     0,           0,              0,               0,
+    /* UP */       0,           kUp | kLeft,    kUp | kRight,    kUp,
+    /* DOWN */     0,           kDown | kLeft,  kDown | kRight,  kDown,
+    /* neither */  0,           kLeft,          kRight,          0,
 };
+// clang-format on
 
 void ClearState()
 {
@@ -62,11 +54,16 @@ void ReadStatus()
 
 void DecodeDirections(std::uint16_t v)
 {
-    const std::uint8_t d = kDirections[v & 0x0f];
+    const std::uint8_t d = kDirections[v & kStatusDirMask];
     JoystickState.UP = (d & kUp) ? 1 : 0;
     JoystickState.DOWN = (d & kDown) ? 1 : 0;
     JoystickState.LEFT = (d & kLeft) ? 1 : 0;
     JoystickState.RIGHT = (d & kRight) ? 1 : 0;
+}
+
+bool StatusIsIdle(std::uint16_t s)
+{
+    return (s & kLptPadLineMask) == kLptPadIdleStatus;
 }
 
 std::int16_t InitLptPad(std::int16_t n)
@@ -77,8 +74,8 @@ std::int16_t InitLptPad(std::int16_t n)
     DataRegAddr = GetLptBase(n);
     if (DataRegAddr == 0)
         return kLptPadNoPort;
-    StatusRegAddr = static_cast<std::uint16_t>(DataRegAddr + 1);
-    CtrlRegAddr = static_cast<std::uint16_t>(DataRegAddr + 2);
+    StatusRegAddr = static_cast<std::uint16_t>(DataRegAddr + kLptStatusOffset);
+    CtrlRegAddr = static_cast<std::uint16_t>(DataRegAddr + kLptCtrlOffset);
 
     // Control first: it decides whether the data lines are driven at all.
     // Found with bit 5 set, a bidirectional port reads its floating lines
@@ -90,8 +87,8 @@ std::int16_t InitLptPad(std::int16_t n)
     SavedData = static_cast<std::uint8_t>(InByte(DataRegAddr));
 
     OutByte(DataRegAddr, kDataPower);
-    const std::uint16_t s = InByte(StatusRegAddr);
-    if (((s >> kStatusDirShift) & 0x1f) != kStatusIdle) {
+    PoweredStatus = static_cast<std::uint8_t>(InByte(StatusRegAddr));
+    if (!StatusIsIdle(PoweredStatus)) {
         ExitLptPad();
         return kLptPadNoInterface;
     }
@@ -100,14 +97,15 @@ std::int16_t InitLptPad(std::int16_t n)
     // its pins must show all three pulled low here and all three released
     // below.  A register that reads a constant cannot show both.
     OutByte(DataRegAddr, kDataOff);
-    OutByte(CtrlRegAddr, kCtrlPull);
-    const std::uint16_t pulled = InByte(CtrlRegAddr);
+    OutByte(CtrlRegAddr, kLptPadCtrlPull);
+    PulledCtrl = static_cast<std::uint8_t>(InByte(CtrlRegAddr));
 
     OutByte(DataRegAddr, kDataPower);
-    OutByte(CtrlRegAddr, kCtrlRelease);
-    const std::uint16_t released = InByte(CtrlRegAddr);
+    OutByte(CtrlRegAddr, kLptPadCtrlRelease);
+    ReleasedCtrl = static_cast<std::uint8_t>(InByte(CtrlRegAddr));
 
-    const bool four = CtrlLines(pulled) == 5 && CtrlLines(released) == 2;
+    const bool four = LptPadCtrlLines(PulledCtrl) == kLptPadPulledLines &&
+                      LptPadCtrlLines(ReleasedCtrl) == kLptPadReleasedLines;
     RegisterExitRoutine(ExitLptPad);
     return four ? kLptPadFourButtons : kLptPadOneButton;
 }
@@ -127,8 +125,9 @@ void ReadLptPad1Button()
 
 void ReadLptPad4Button()
 {
-    OutByte(CtrlRegAddr, kCtrlRelease);
+    OutByte(CtrlRegAddr, kLptPadCtrlRelease);
     const std::uint16_t c = InByte(CtrlRegAddr);
+    // A button pulls its pin low: AUTOFD and SELECT IN then read 1, INIT 0.
     JoystickState.FIRE_2 = (c & kCtrlAutoFd) ? 1 : 0;
     JoystickState.FIRE_3 = (c & kCtrlInit) ? 0 : 1;
     JoystickState.FIRE_4 = (c & kCtrlSelectIn) ? 1 : 0;

@@ -10,6 +10,10 @@
 // at once when standard output is a character device, buffered otherwise.
 int Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The same to standard error, the diagnostic stream, written out at once.
+// Nothing that a script reading standard output relies on goes here.
+int PrintDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // True when standard output is a character device (a console, a printer),
 // which shows every print at once; false for a file or a pipe.
 [[nodiscard]] bool OutputIsDevice();

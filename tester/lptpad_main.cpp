@@ -3,6 +3,7 @@
 #include "driver/lptpad.h"
 #include "portio/platform.h"
 #include "portio/portio.h"
+#include "tester/diagnose.h"
 #include "tester/survey.h"
 #include "tester/version.h"
 
@@ -83,6 +84,7 @@ int LptPadMain(int argc, char** argv)
         return 1;
     case kLptPadNoInterface:
         Print("sorry, your parallel port %d does not support the interface\n", n);
+        ExplainNoInterface();
         return 1;
     default:
         break;
@@ -90,6 +92,8 @@ int LptPadMain(int argc, char** argv)
     const bool four = r == kLptPadFourButtons;
     Print(four ? "Support for 4 button joystick detected\n"
                : "Support for 1 button joystick detected\n");
+    if (!four)
+        ExplainOneButton();
     DumpRegisters();
     Print("\nTest the joystick functions. Hit any key to exit program.\n\n");
     LiveTest(four);

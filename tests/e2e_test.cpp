@@ -28,6 +28,17 @@ const std::string kNoPorts = "Parallel port 1 does not exist\n"
                              "Parallel port 2 does not exist\n"
                              "Parallel port 3 does not exist\n"
                              "Parallel port 4 does not exist\n\n";
+const std::string kPrinterDiagnosis =
+    "lptpad: with 0xff on the data lines the status register reads 0xdf: bits 7 to 3 are 1 1 0 1 "
+    "1, an idle interface shows 0 1 1 1 1\n"
+    "lptpad: pin 11 (BUSY, FIRE_1) is low; idle it is high\n"
+    "lptpad: pin 12 (PAPER OUT, DOWN) is low; idle it is high\n"
+    "lptpad: likely cause: a printer, not the interface, answers on this port\n";
+const std::string kConstantCtrlDiagnosis =
+    "lptpad: four buttons ruled out: after 0x0a the control register read 0xc4, bits 1 to 3 = 2 "
+    "where a port that reads its pins shows 5; it reads a constant or drives those lines "
+    "push-pull, so FIRE_2 to FIRE_4 cannot be seen: try another port mode (standard or PS/2) in "
+    "the firmware setup\n";
 const std::string kLiveHeader = "\nTest the joystick functions. Hit any key to exit program.\n\n";
 
 std::string Scenario(const std::string& name)
@@ -69,6 +80,7 @@ struct Case {
     int exit_code;
     // Final latches of the ports whose registers read back: each as found.
     std::vector<std::string> finals;
+    std::string err = ""; // the diagnostic stream
 };
 
 const std::string kMachineFinals[] = {"final 0x378 data=0x0 ctrl=0xc",
@@ -101,7 +113,8 @@ std::vector<Case> Cases()
          {"2"},
          machine_head + "sorry, your parallel port 2 does not support the interface\n",
          1,
-         machine},
+         machine,
+         kPrinterDiagnosis},
         {"slot 4 holds the extended BIOS data area",
          "machine.scn",
          {"4"},
@@ -175,7 +188,8 @@ std::vector<Case> Cases()
              "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE 0\r"
              "\n",
          0,
-         {}},
+         {},
+         kConstantCtrlDiagnosis},
         {"key already waiting",
          "key-waiting.scn",
          {"2"},
@@ -201,7 +215,12 @@ std::vector<Case> Cases()
              "Parallel port 4 does not exist\n\n"
              "sorry, your parallel port 1 does not support the interface\n",
          1,
-         {"final 0x378 data=0x5a ctrl=0x2c"}},
+         {"final 0x378 data=0x5a ctrl=0x2c"},
+         "lptpad: with 0xff on the data lines the status register reads 0x3f: bits 7 to 3 are 0 0 "
+         "1 1 1, an idle interface shows 0 1 1 1 1\n"
+         "lptpad: pin 10 (ACK, UP) is low; idle it is high\n"
+         "lptpad: likely cause: a direction or button held, or a shorted switch or a grounded line "
+         "in the plug\n"},
         {"a file gets a status line only when it changes; a slot whose registers pass 0xffff",
          "changes-only.scn",
          {"1"},
@@ -241,7 +260,7 @@ TEST(EndToEnd, WholeOutputExitCodeAndFinalRegisters)
         const std::string path = c.scenario[0] == '/' ? c.scenario : Scenario(c.scenario);
         const Traced t = RunTraced(path, c.args);
         EXPECT_EQ(t.run.out, c.out) << c.name;
-        EXPECT_EQ(t.run.err, "") << c.name;
+        EXPECT_EQ(t.run.err, c.err) << c.name;
         EXPECT_EQ(t.run.exit_code, c.exit_code) << c.name;
         const std::vector<std::string> finals = Lines(t.trace, "final ");
         for (const std::string& f : c.finals)

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr std::uint16_t kStdoutHandle = 1;
+constexpr std::uint16_t kStderrHandle = 2;
 constexpr std::uint16_t kCommandTailOffset = 0x80;
 constexpr const char kProgramName[] = "LPTPAD";
 
@@ -22,25 +23,36 @@ constexpr std::uint16_t kDosDeviceInfo = 0x4400;
 constexpr std::uint16_t kDosExit = 0x4c00;
 
 TextStream g_stdout;
+TextStream g_stderr;
 ExitRoutines g_exit_routines;
 CommandLine g_command_line;
 
 // DOS function 0x40.  A short count without an error means the disk is
 // full; nothing more can be written then.
-void WriteStdout(const char* data, std::uint16_t length)
+void WriteHandle(std::uint16_t handle, const char* data, std::uint16_t length)
 {
     while (length != 0) {
         std::uint16_t written;
         bool failed;
         __asm__ __volatile__("int $0x21"
                              : "=a"(written), "=@ccc"(failed)
-                             : "a"(kDosWriteHandle), "b"(kStdoutHandle), "c"(length), "d"(data)
+                             : "a"(kDosWriteHandle), "b"(handle), "c"(length), "d"(data)
                              : "memory");
         if (failed || written == 0 || written > length)
             return;
         data += written;
         length = static_cast<std::uint16_t>(length - written);
     }
+}
+
+void WriteStdout(const char* data, std::uint16_t length)
+{
+    WriteHandle(kStdoutHandle, data, length);
+}
+
+void WriteStderr(const char* data, std::uint16_t length)
+{
+    WriteHandle(kStderrHandle, data, length);
 }
 
 // DOS function 0x4400; a failure counts as a file, which is buffered.
@@ -55,9 +67,16 @@ std::uint16_t DeviceInformation(std::uint16_t handle)
     return failed ? 0 : info;
 }
 
-void PutToStdout(char c, void*)
+void PutToStream(char c, void* stream)
 {
-    TextStreamPut(g_stdout, c);
+    TextStreamPut(*static_cast<TextStream*>(stream), c);
+}
+
+int PrintTo(TextStream& stream, const char* format, std::va_list ap)
+{
+    const int n = FormatTo(PutToStream, &stream, format, ap);
+    TextStreamEndPrint(stream);
+    return n;
 }
 
 [[noreturn]] void ExitProcess(int code)
@@ -84,9 +103,17 @@ int Print(const char* format, ...)
 {
     std::va_list ap;
     va_start(ap, format);
-    const int n = FormatTo(PutToStdout, nullptr, format, ap);
+    const int n = PrintTo(g_stdout, format, ap);
     va_end(ap);
-    TextStreamEndPrint(g_stdout);
+    return n;
+}
+
+int PrintDiagnostic(const char* format, ...)
+{
+    std::va_list ap;
+    va_start(ap, format);
+    const int n = PrintTo(g_stderr, format, ap);
+    va_end(ap);
     return n;
 }
 
@@ -104,6 +131,8 @@ int RegisterExitRoutine(void (*routine)())
 extern "C" [[noreturn]] void DosStart()
 {
     TextStreamOpen(g_stdout, WriteStdout, IsCharacterDevice(DeviceInformation(kStdoutHandle)));
+    // Diagnostics show at once wherever they go.
+    TextStreamOpen(g_stderr, WriteStderr, true);
     SplitCommandTail(CommandTail(), kProgramName, g_command_line);
     ExitProcess(LptPadMain(g_command_line.argc, g_command_line.argv));
 }

@@ -67,6 +67,15 @@ int Print(const char* format, ...)
     return n;
 }
 
+int PrintDiagnostic(const char* format, ...)
+{
+    std::va_list ap;
+    va_start(ap, format);
+    const int n = std::vfprintf(stderr, format, ap);
+    va_end(ap);
+    return n;
+}
+
 bool OutputIsDevice()
 {
     return g_flush_each;

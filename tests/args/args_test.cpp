@@ -16,6 +16,7 @@ const std::vector<std::string> kEnv{std::string("LPTPAD_SIM=") + LPTPAD_ARGS_MAC
 struct Verdict {
     std::string tail; // what the output ends with, after the common part
     int exit_code;
+    std::string err_start = ""; // how the diagnostic stream begins
 };
 
 std::string OutOfRange(int n)
@@ -31,9 +32,11 @@ Verdict Expected(int n)
     case 1:
         return {"Support for 4 button joystick detected\n", 0};
     case 2:
-        return {"sorry, your parallel port 2 does not support the interface\n", 1};
+        return {"sorry, your parallel port 2 does not support the interface\n", 1,
+                "lptpad: with 0xff on the data lines the status register reads 0xdf:"};
     case 3:
-        return {"Support for 1 button joystick detected\n", 0};
+        return {"Support for 1 button joystick detected\n", 0,
+                "lptpad: four buttons ruled out: after 0x0a the control register read 0xc4,"};
     case 4:
         return {"error, parallel port 4 does not exist\n", 1};
     default:
@@ -67,7 +70,8 @@ protected:
         const Verdict want = Expected(n);
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exit_code, want.exit_code);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err.substr(0, want.err_start.size()), want.err_start);
+        EXPECT_EQ(run.err.empty(), want.err_start.empty());
         if (want.exit_code != 0) {
             EXPECT_EQ(run.out, common_ + want.tail);
             return;

@@ -83,6 +83,17 @@ int Print(const char* format, ...)
     return n;
 }
 
+int PrintDiagnostic(const char* format, ...)
+{
+    char buf[512];
+    std::va_list ap;
+    va_start(ap, format);
+    const int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    g_fake.diagnosed += buf;
+    return n;
+}
+
 bool OutputIsDevice()
 {
     return g_fake.output_device;

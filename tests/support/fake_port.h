@@ -17,6 +17,7 @@ struct FakePort {
     std::map<std::uint16_t, std::deque<std::uint8_t>> script;
     std::map<std::uint16_t, std::uint8_t> value;
     std::string printed;
+    std::string diagnosed; // what went to the diagnostic stream
     std::vector<void (*)()> exit_routines;
     bool output_device = true; // what OutputIsDevice says
     int keys_after = 1;        // PollKey says yes from this call on
