@@ -1,5 +1,6 @@
 #include "driver/lptpad.h"
 
+#include "portio/lpt_port.h"
 #include "portio/lpt_registers.h"
 #include "portio/platform.h"
 #include "portio/portio.h"
@@ -68,7 +69,7 @@ bool StatusIsIdle(std::uint16_t s)
 
 std::int16_t InitLptPad(std::int16_t n)
 {
-    if (n < 1 || n > 4)
+    if (n < 1 || n > kLptSlots)
         return kLptPadOutOfRange;
     ClearState();
     DataRegAddr = GetLptBase(n);
@@ -112,8 +113,7 @@ std::int16_t InitLptPad(std::int16_t n)
 
 void ExitLptPad()
 {
-    OutByte(CtrlRegAddr, SavedCtrl);
-    OutByte(DataRegAddr, SavedData);
+    RestoreLptPort(DataRegAddr, SavedCtrl, SavedData);
     DataRegAddr = StatusRegAddr = CtrlRegAddr = 0;
     SavedCtrl = SavedData = 0;
 }

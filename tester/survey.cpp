@@ -1,11 +1,11 @@
 #include "tester/survey.h"
 
+#include "portio/lpt_port.h"
+#include "portio/lpt_registers.h"
 #include "portio/platform.h"
 #include "portio/portio.h"
 
 namespace {
-
-constexpr std::uint8_t kCtrlInput = 0x20; // bit 5: data lines turned to input
 
 // The 16-bit read stands between each write and its read-back; its value
 // is not used.
@@ -30,7 +30,7 @@ void ReportPort(std::int16_t n)
         Print("Parallel port %d does not exist\n", n);
         return;
     }
-    const auto ctrl = static_cast<std::uint16_t>(base + 2);
+    const auto ctrl = static_cast<std::uint16_t>(base + kLptCtrlOffset);
     const auto c = static_cast<std::uint8_t>(InByte(ctrl));
     OutByte(ctrl, static_cast<std::uint8_t>(c & ~kCtrlInput));
     InWord(base);
@@ -45,14 +45,12 @@ void ReportPort(std::int16_t n)
         else
             Print("Parallel port %d (0x%x) is bidirectional using control port bit 5\n", n, base);
     }
-    // Control first, so that the data byte goes to a latch that drives.
-    OutByte(ctrl, c);
-    OutByte(base, d);
+    RestoreLptPort(base, c, d);
 }
 
 void ReportAllPorts()
 {
-    for (std::int16_t n = 1; n <= 4; ++n)
+    for (std::int16_t n = 1; n <= kLptSlots; ++n)
         ReportPort(n);
     Print("\n");
 }
