@@ -3,6 +3,8 @@
 // functions they are supplied by the platform at link time.
 #pragma once
 
+#include <cstdint>
+
 // True when a key is waiting on standard input.  The key is never taken.
 [[nodiscard]] bool PollKey();
 
@@ -13,6 +15,11 @@ int Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same to standard error, the diagnostic stream, written out at once.
 // Nothing that a script reading standard output relies on goes here.
 int PrintDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// After "error, parallel port N does not exist": one or two lines on the
+// diagnostic stream saying where the platform looked for printer ports and
+// what it found there.
+void ExplainMissingPort(std::int16_t n);
 
 // True when standard output is a character device (a console, a printer),
 // which shows every print at once; false for a file or a pipe.

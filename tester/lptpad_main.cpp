@@ -81,6 +81,7 @@ int LptPadMain(int argc, char** argv)
         return 1;
     case kLptPadNoPort:
         Print("error, parallel port %d does not exist\n", n);
+        ExplainMissingPort(n);
         return 1;
     case kLptPadNoInterface:
         Print("sorry, your parallel port %d does not support the interface\n", n);

@@ -60,6 +60,19 @@ std::uint16_t GetLptBase(std::int16_t n)
     return LptBaseFromTable(n, ReadBiosWord(slot), ReadBiosWord(kBaseMemoryOffset));
 }
 
+void ExplainMissingPort(std::int16_t)
+{
+    std::uint16_t word[4];
+    for (int i = 0; i < 4; ++i)
+        word[i] = ReadBiosWord(static_cast<std::uint16_t>(kLptTableOffset + 2 * i));
+    const std::uint16_t base_kib = ReadBiosWord(kBaseMemoryOffset);
+    PrintDiagnostic("lptpad: the BIOS table at 0040:0008 holds 0x%x, 0x%x, 0x%x, 0x%x\n", word[0],
+                    word[1], word[2], word[3]);
+    if (word[3] != 0 && LptBaseFromTable(4, word[3], base_kib) == 0)
+        PrintDiagnostic("lptpad: its fourth word is the segment of the extended BIOS data area, "
+                        "not a port\n");
+}
+
 // DOS function 0x0b: AL is 0xff while a character waits on standard input,
 // 0 otherwise; the character stays where it is.
 bool PollKey()

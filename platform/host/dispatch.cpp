@@ -38,3 +38,5 @@ bool PollKey()
 {
     return g_backend.poll_key();
 }
+
+void ExplainMissingPort(std::int16_t) {}

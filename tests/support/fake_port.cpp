@@ -94,6 +94,11 @@ int PrintDiagnostic(const char* format, ...)
     return n;
 }
 
+void ExplainMissingPort(std::int16_t n)
+{
+    g_fake.diagnosed += "missing port " + std::to_string(n) + "\n";
+}
+
 bool OutputIsDevice()
 {
     return g_fake.output_device;
