@@ -146,14 +146,14 @@ std::vector<Case> Cases()
          1,
          machine},
         {"no argument, no ports",
-         "/dev/null",
+         "no-ports.scn",
          {},
          kBanner + "Usage: lptpad <port number>\n\n" + kIntro + kNoPorts +
              "command error, missing parallel port number 1 - 4\n",
          1,
          {}},
         {"port not in the table",
-         "/dev/null",
+         "no-ports.scn",
          {"3"},
          kBanner + kIntro + kNoPorts + "error, parallel port 3 does not exist\n",
          1,
@@ -208,8 +208,7 @@ std::vector<Case> Cases()
 TEST(EndToEnd, WholeOutputExitCodeAndFinalRegisters)
 {
     for (const Case& c : Cases()) {
-        const std::string path = c.scenario[0] == '/' ? c.scenario : Scenario(c.scenario);
-        const Traced t = RunTraced(path, c.args);
+        const Traced t = RunTraced(Scenario(c.scenario), c.args);
         EXPECT_EQ(t.run.out, c.out) << c.name;
         EXPECT_EQ(t.run.err, "") << c.name;
         EXPECT_EQ(t.run.exit_code, c.exit_code) << c.name;
@@ -273,8 +272,8 @@ TEST(EndToEnd, ExtendedBiosDataAreaIsNeverTakenForAPort)
 TEST(EndToEnd, BadScenarioIsOneLineBeforeAnything)
 {
     struct Bad {
-        const char* text;
-        const char* error; // after "NAME:"
+        std::string text;
+        std::string error; // after "NAME:"
     } cases[] = {
         {"frobnicate 1\n", "1: unknown statement 'frobnicate'"},
         {"# comment\n\nlpt 5 0x378\n", "3: printer port slot must be 1 to 4, not '5'"},
@@ -289,14 +288,36 @@ TEST(EndToEnd, BadScenarioIsOneLineBeforeAnything)
         {"at soon up\n", "1: bad moment 'soon' (a key-test count, or a time such as 250ms or 2s)"},
         {"at 3 up sideways\n", "1: unknown joystick line 'sideways'"},
         {"key 1\nkey 2s\n", "2: a second 'key' statement"},
+        {"repeat 4s\nrepeat 5s\n", "2: a second 'repeat' statement"},
+        {"at 500ms up\nrepeat 400ms\n",
+         "1: moment '500ms' is not before the repeat period '400ms'"},
+        {"repeat 1s\nat 0ms none\nat 1000ms up\n",
+         "3: moment '1000ms' is not before the repeat period '1s'"},
+        {"port 0x378 standard data=0x12 DATA=0x34\n", "1: option 'data' is given twice"},
+        {"port 0x378 standard control=pins control=latch\n", "1: option 'control' is given twice"},
+        {"at 2s up\nat 2000ms down\n", "2: a second 'at' for moment '2000ms'"},
+        {"at 3 up\nat 3 none\n", "2: a second 'at' for moment '3'"},
+        // What a line quotes stays one short line of printable text.
+        {std::string("fr\0b 1\n", 7), "1: unknown statement 'fr\\x00b'"},
+        {"lpt 1 0x3\x01\x7f\n", "1: bad address '0x3\\x01\\x7f'"},
+        {"port 0x378 st\xc3\xa4ndard\n", "1: unknown port kind 'st\\xc3\\xa4ndard'"},
+        {"\xef\xbb\xbflpt 1 0x378\nbogus\n", "2: unknown statement 'bogus'"},
+        {"\xef\xbb\xbf"
+         "bogus\n",
+         "1: unknown statement 'bogus'"},
+        {"lpt 1 0x378\n\xef\xbb\xbfport\n", "2: unknown statement '\\xef\\xbb\\xbfport'"},
+        {std::string(40, 'w') + "\n", "1: unknown statement '" + std::string(40, 'w') + "'"},
+        {std::string(1024 * 1024 - 1, 'w') + "\n",
+         "1: unknown statement '" + std::string(40, 'w') + "...'"},
     };
     const std::string path = TempPath("bad.scn");
     for (const Bad& b : cases) {
-        std::ofstream(path) << b.text;
+        std::ofstream(path, std::ios::binary) << b.text;
         const ProgramRun run = RunProgram({"1"}, {"LPTPAD_SIM=" + path});
-        EXPECT_EQ(run.out, "") << b.text;
-        EXPECT_EQ(run.err, "lptpad: " + path + ":" + b.error + "\n") << b.text;
-        EXPECT_EQ(run.exit_code, 1) << b.text;
+        const std::string shown = b.text.substr(0, 60);
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_EQ(run.err, "lptpad: " + path + ":" + b.error + "\n") << shown;
+        EXPECT_EQ(run.exit_code, 1) << shown;
     }
     unlink(path.c_str());
 
