@@ -432,15 +432,16 @@ bool SimPollKey()
     return StdinKeyWaiting();
 }
 
-bool OpenSimulatedPc(const char* spec, const char* trace, PortBackend* backend, std::string* error)
+bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backend,
+                     std::string* error)
 {
     std::string text;
-    const std::string name = spec;
+    const std::string name = machine;
     struct stat scenario_file;
     const bool from_file = name != "demo";
     if (!from_file) {
         text = kDemoScenario;
-    } else if (!ReadScenarioFile(spec, &text, &scenario_file, error)) {
+    } else if (!ReadScenarioFile(machine, &text, &scenario_file, error)) {
         return false;
     }
     Scenario scenario;
