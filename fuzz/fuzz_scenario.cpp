@@ -4,8 +4,8 @@
 // fixed run that touches every register of every port it has.
 //
 // Beyond not crashing, leaking or hanging, a parse failure must give one
-// line that starts with the file name, a colon, a line number of the text
-// and a colon: that line is all a user sees.
+// short line of printable text that starts with the file name, a colon, a
+// line number of the text and a colon: that line is all a user sees.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +39,11 @@ void CheckError(std::string_view text, const std::string& error)
 {
     Check(error.find('\n') == std::string::npos && error.find('\r') == std::string::npos,
           "parse error spans more than one line");
+    // Whatever the text holds, what the line quotes of it is short and
+    // printable: the name here is, and so must be the rest.
+    Check(error.size() <= 512, "parse error is longer than any quoting allows");
+    for (char c : error)
+        Check(c >= 0x20 && c <= 0x7e, "parse error holds a byte outside printable ASCII");
     const std::string prefix = std::string(kName) + ":";
     Check(error.compare(0, prefix.size(), prefix) == 0, "parse error does not name the file");
     std::size_t i = prefix.size();

@@ -1,11 +1,13 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/host/keyboard.h"
 #include "portio/bios_table.h"
@@ -36,9 +38,12 @@ struct SimPort {
 struct Machine {
     Scenario scenario;
     std::vector<SimPort> ports;
-    std::vector<bool> fired;
-    std::size_t unfired = 0; // once 0, a key test has no event to look at
-    bool timed_events = false;
+    // Each kind of event in the order of its moments, and the next one of
+    // each to fall due: a key test looks at no more than what it applies.
+    std::vector<SimEvent> counted;
+    std::vector<SimEvent> timed;
+    std::size_t next_counted = 0;
+    std::size_t next_timed = 0;
     std::uint16_t base_kib = kFullBaseKiB;
     std::uint8_t lines = 0; // joystick lines held now
     std::uint64_t key_tests = 0;
@@ -46,6 +51,15 @@ struct Machine {
     std::uint64_t start_ms = 0;
     std::FILE* trace = nullptr;
 };
+
+// The trace outlives SimLoad, which tests and benchmarks call many times.
+struct TraceFile {
+    std::string path;
+    // The first failure to write it, after which nothing more is written.
+    int error = 0;
+};
+
+TraceFile g_trace;
 
 Machine g;
 
@@ -149,9 +163,25 @@ std::uint8_t Read(std::uint16_t addr)
     }
 }
 
+// A trace cut short must not pass for a whole one: the first failure is
+// kept for the exit and ends the tracing.
+void RememberTraceError(int error)
+{
+    if (!g_trace.error)
+        g_trace.error = error ? error : EIO;
+}
+
+void TraceFailed()
+{
+    RememberTraceError(errno);
+    std::fclose(g.trace);
+    g.trace = nullptr;
+}
+
 void Trace(const char* op, unsigned a, unsigned v)
 {
-    std::fprintf(g.trace, "%s 0x%x 0x%x\n", op, a, v);
+    if (std::fprintf(g.trace, "%s 0x%x 0x%x\n", op, a, v) < 0)
+        TraceFailed();
 }
 
 // Scenario times are milliseconds: the coarse clock is fine enough for them
@@ -174,58 +204,162 @@ bool Reached(const SimWhen& when, std::uint64_t ms)
     return when.timed ? ms >= when.value : g.key_tests >= when.value;
 }
 
+// Applies the events of one kind that have fallen due, in the order of
+// their moments, so that the latest of them is what the joystick holds.
+void ApplyDue(const std::vector<SimEvent>& events, std::size_t* next, std::uint64_t ms)
+{
+    while (*next < events.size() && Reached(events[*next].when, ms))
+        g.lines = events[(*next)++].lines;
+}
+
 // Runs at power-on and on every key test, the only moments times are
 // looked at: the live test is the one observer that lasts long enough.
+// Counted events go first, so that a time due at the same key test has
+// the last word; the order is documented with the scenario statements.
 void Advance()
 {
-    std::uint64_t ms = g.timed_events ? ElapsedMs() : 0;
-    if (g.scenario.repeat_ms) {
-        const std::uint64_t cycle = ms / g.scenario.repeat_ms;
+    ApplyDue(g.counted, &g.next_counted, 0);
+    const std::uint64_t period = g.scenario.repeat_ms;
+    if (g.timed.empty() || (g.next_timed == g.timed.size() && !period))
+        return; // no clock to read
+    std::uint64_t ms = ElapsedMs();
+    if (period) {
+        const std::uint64_t cycle = ms / period;
         if (cycle != g.cycle) {
+            // A cycle ends on its last moment, even when no key test saw
+            // it; the new one starts from its beginning.
+            if (g.next_timed < g.timed.size() || cycle > g.cycle + 1)
+                g.lines = g.timed.back().lines;
             g.cycle = cycle;
-            for (std::size_t i = 0; i < g.fired.size(); ++i) {
-                if (g.fired[i] && g.scenario.events[i].when.timed) {
-                    g.fired[i] = false;
-                    ++g.unfired;
-                }
+            g.next_timed = 0;
+        }
+        ms %= period;
+    }
+    ApplyDue(g.timed, &g.next_timed, ms);
+}
+
+std::vector<SimEvent> SortedEvents(const std::vector<SimEvent>& events, bool timed)
+{
+    std::vector<SimEvent> out;
+    for (const SimEvent& e : events) {
+        if (e.when.timed == timed)
+            out.push_back(e);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const SimEvent& a, const SimEvent& b) {
+        return a.when.value < b.when.value;
+    });
+    return out;
+}
+
+std::string CannotWriteTrace(const std::string& path, int error)
+{
+    return "cannot write trace file '" + path + "': " + std::strerror(error);
+}
+
+// Writes the registers as the program leaves them, after the driver's exit
+// routine has put them back, and closes the trace.
+bool SimFinish(std::string* error)
+{
+    if (g.trace) {
+        for (const SimPort& p : g.ports) {
+            if (std::fprintf(g.trace, "final 0x%x data=0x%x ctrl=0x%x\n", p.config.base, p.data,
+                             p.ctrl) < 0) {
+                TraceFailed();
+                break;
             }
         }
-        ms %= g.scenario.repeat_ms;
     }
-    for (std::size_t i = 0; g.unfired && i < g.fired.size(); ++i) {
-        if (!g.fired[i] && Reached(g.scenario.events[i].when, ms)) {
-            g.fired[i] = true;
-            --g.unfired;
-            g.lines = g.scenario.events[i].lines;
-        }
+    if (g.trace) {
+        // The end of a buffered trace is written only now, and a file
+        // system may refuse it as late as the close.
+        if (std::fflush(g.trace) != 0)
+            RememberTraceError(errno);
+        if (std::fclose(g.trace) != 0)
+            RememberTraceError(errno);
+        g.trace = nullptr;
     }
+    if (!g_trace.error)
+        return true;
+    *error = CannotWriteTrace(g_trace.path, g_trace.error);
+    return false;
 }
 
-void WriteFinal()
-{
-    if (!g.trace)
-        return;
-    for (const SimPort& p : g.ports)
-        std::fprintf(g.trace, "final 0x%x data=0x%x ctrl=0x%x\n", p.config.base, p.data, p.ctrl);
-    std::fclose(g.trace);
-    g.trace = nullptr;
-}
+// Nothing but a regular file of a bounded size is read: a FIFO or a device
+// would block the start or feed it without end.
+constexpr std::size_t kMaxScenarioBytes = 1024 * 1024;
+constexpr char kTooLarge[] = "is larger than 1 MiB";
 
-bool ReadFile(const char* path, std::string* text, std::string* error)
+bool ReadScenarioFile(const char* path, std::string* text, struct stat* st, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         *error = std::string("cannot open scenario file '") + path + "': " + std::strerror(errno);
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        *error = std::string("cannot read scenario file '") + path + "'";
+    const char* problem = nullptr;
+    if (fstat(fd, st) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISREG(st->st_mode)) {
+        problem = "not a regular file";
+    } else if (static_cast<std::uint64_t>(st->st_size) > kMaxScenarioBytes) {
+        problem = kTooLarge;
+    } else {
+        // The size fstat gives is not the last word: files under /proc say
+        // 0, and a file may grow while it is read.  One byte past the limit
+        // is enough to know it is over.
+        text->reserve(static_cast<std::size_t>(st->st_size) + 1);
+        // Whole chunks, since some files under /proc refuse a read of an
+        // odd length; what comes past the limit is dropped.
+        char chunk[16384];
+        while (text->size() <= kMaxScenarioBytes) {
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                problem = std::strerror(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            text->append(
+                chunk, std::min(static_cast<std::size_t>(n), kMaxScenarioBytes + 1 - text->size()));
+        }
+        if (!problem && text->size() > kMaxScenarioBytes)
+            problem = kTooLarge;
+    }
+    close(fd);
+    if (problem) {
+        *error = std::string(path) + ": " + problem;
         return false;
     }
-    *text = s.str();
     return true;
+}
+
+// Opens the trace without truncating it first, so that a trace that names
+// the scenario file is refused with the file still whole.
+std::FILE* OpenTrace(const char* path, const struct stat* scenario, std::string* error)
+{
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0) {
+        if (scenario && st.st_dev == scenario->st_dev && st.st_ino == scenario->st_ino) {
+            close(fd);
+            *error = std::string("trace file '") + path +
+                     "' is the scenario file; name another file for the trace";
+            return nullptr;
+        }
+        // Only a regular file has a length to cut; a device or a pipe is
+        // written as it is.
+        if (!S_ISREG(st.st_mode) || ftruncate(fd, 0) == 0) {
+            if (std::FILE* out = fdopen(fd, "w"))
+                return out;
+        }
+    }
+    const int saved = errno;
+    if (fd >= 0)
+        close(fd);
+    *error = CannotWriteTrace(path, saved);
+    return nullptr;
 }
 
 } // namespace
@@ -239,10 +373,8 @@ void SimLoad(const Scenario& scenario)
     g.base_kib = scenario.lpt4_ebda ? kEbdaBaseKiB : kFullBaseKiB;
     for (const SimPortConfig& c : scenario.ports)
         g.ports.push_back(SimPort{c, c.data, static_cast<std::uint8_t>(c.ctrl & kCtrlWritable)});
-    g.fired.assign(scenario.events.size(), false);
-    g.unfired = scenario.events.size();
-    for (const SimEvent& e : scenario.events)
-        g.timed_events = g.timed_events || e.when.timed;
+    g.counted = SortedEvents(scenario.events, false);
+    g.timed = SortedEvents(scenario.events, true);
     g.start_ms = NowMs();
     Advance();
 }
@@ -286,8 +418,8 @@ std::uint16_t SimInWord(std::uint16_t addr)
 std::uint16_t SimGetLptBase(std::int16_t n)
 {
     const std::uint16_t base = LptBaseFromTable(n, g.scenario.lpt[n - 1], g.base_kib);
-    if (g.trace)
-        std::fprintf(g.trace, "lpt %d 0x%x\n", n, base);
+    if (g.trace && std::fprintf(g.trace, "lpt %d 0x%x\n", n, base) < 0)
+        TraceFailed();
     return base;
 }
 
@@ -300,13 +432,16 @@ bool SimPollKey()
     return StdinKeyWaiting();
 }
 
-bool OpenSimulatedPc(const char* spec, const char* trace, PortBackend* backend, std::string* error)
+bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backend,
+                     std::string* error)
 {
     std::string text;
-    std::string name = spec;
-    if (name == "demo") {
+    const std::string name = machine;
+    struct stat scenario_file;
+    const bool from_file = name != "demo";
+    if (!from_file) {
         text = kDemoScenario;
-    } else if (!ReadFile(spec, &text, error)) {
+    } else if (!ReadScenarioFile(machine, &text, &scenario_file, error)) {
         return false;
     }
     Scenario scenario;
@@ -314,18 +449,13 @@ bool OpenSimulatedPc(const char* spec, const char* trace, PortBackend* backend, 
         return false;
     std::FILE* out = nullptr;
     if (trace && *trace) {
-        out = std::fopen(trace, "w");
-        if (!out) {
-            *error =
-                std::string("cannot write trace file '") + trace + "': " + std::strerror(errno);
+        out = OpenTrace(trace, from_file ? &scenario_file : nullptr, error);
+        if (!out)
             return false;
-        }
     }
     SimLoad(scenario);
     g.trace = out;
-    // Registered before the driver's exit routine, so it runs after it and
-    // records the registers as the program leaves them.
-    std::atexit(WriteFinal);
-    *backend = PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimPollKey, nullptr};
+    g_trace = TraceFile{trace && *trace ? trace : "", 0};
+    *backend = PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimPollKey, SimFinish};
     return true;
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <iterator>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -31,6 +34,28 @@ Words Split(std::string_view line)
             words.push_back(line.substr(start, i - start));
     }
     return words;
+}
+
+// A word of the file as an error line shows it: the line must stay one
+// short line of text whatever the file holds, a NUL or a megabyte included.
+std::string Quote(std::string_view word)
+{
+    constexpr std::size_t kMaxShown = 40;
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "'";
+    for (std::size_t i = 0; i < word.size() && i < kMaxShown; ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c <= 0x7e) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    if (word.size() > kMaxShown)
+        out += "...";
+    return out + "'";
 }
 
 // Decimal or 0x-hex, no sign, at most max.
@@ -124,6 +149,11 @@ public:
     bool Run(std::string_view text)
     {
         *out_ = Scenario{};
+        // Editors that save UTF-8 with a byte-order mark put it before the
+        // first statement; it is no part of the text.
+        constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+        if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+            text.remove_prefix(kByteOrderMark.size());
         std::size_t pos = 0;
         while (pos <= text.size()) {
             ++line_;
@@ -138,7 +168,7 @@ public:
                 return false;
             pos = end + 1;
         }
-        return Devices();
+        return Devices() && Period();
     }
 
 private:
@@ -157,7 +187,7 @@ private:
     {
         std::uint64_t v;
         if (!ParseNumber(s, 0xffff, &v))
-            return Fail("bad address '" + std::string(s) + "'");
+            return Fail("bad address " + Quote(s));
         *out = static_cast<std::uint16_t>(v);
         return true;
     }
@@ -166,7 +196,7 @@ private:
     {
         std::uint64_t v;
         if (!ParseNumber(s, max, &v))
-            return Fail(std::string("bad ") + what + " '" + std::string(s) + "'");
+            return Fail(std::string("bad ") + what + " " + Quote(s));
         *out = static_cast<std::uint8_t>(v);
         return true;
     }
@@ -186,7 +216,7 @@ private:
             return Key(w);
         if (verb == "repeat")
             return Repeat(w);
-        return Fail("unknown statement '" + std::string(w[0]) + "'");
+        return Fail("unknown statement " + Quote(w[0]));
     }
 
     bool Lpt(const Words& w)
@@ -195,7 +225,7 @@ private:
             return Fail("expected 'lpt N ADDR'");
         std::uint64_t n;
         if (!ParseNumber(w[1], 4, &n) || n < 1)
-            return Fail("printer port slot must be 1 to 4, not '" + std::string(w[1]) + "'");
+            return Fail("printer port slot must be 1 to 4, not " + Quote(w[1]));
         if (slot_seen_[n - 1])
             return Fail("slot " + std::to_string(n) + " is given twice");
         slot_seen_[n - 1] = true;
@@ -230,13 +260,23 @@ private:
         else if (kind == "faulty")
             p.kind = PortKind::kFaulty;
         else
-            return Fail("unknown port kind '" + std::string(w[2]) + "'");
+            return Fail("unknown port kind " + Quote(w[2]));
+        static const char* const kOptions[] = {"control", "data", "ctrl", "status"};
+        bool given[std::size(kOptions)] = {};
         for (std::size_t i = 3; i < w.size(); ++i) {
             const std::string opt = Lower(w[i]);
             const std::size_t eq = opt.find('=');
             const std::string key = opt.substr(0, eq);
             const std::string_view value =
                 eq == std::string::npos ? std::string_view() : w[i].substr(eq + 1);
+            const auto known = std::find(std::begin(kOptions), std::end(kOptions), key);
+            if (known == std::end(kOptions))
+                return Fail("unknown port option " + Quote(w[i]));
+            // A repeated option is a typing slip, not a last-one-wins setting.
+            bool& seen = given[known - std::begin(kOptions)];
+            if (seen)
+                return Fail("option '" + key + "' is given twice");
+            seen = true;
             bool ok;
             if (key == "control")
                 ok = Control(value, &p);
@@ -244,10 +284,8 @@ private:
                 ok = Byte(value, 0xff, &p.data, "data value");
             else if (key == "ctrl")
                 ok = Byte(value, 0xff, &p.ctrl, "ctrl value");
-            else if (key == "status")
-                ok = Byte(value, 7, &p.status, "status value (0 to 7)");
             else
-                return Fail("unknown port option '" + std::string(w[i]) + "'");
+                ok = Byte(value, 7, &p.status, "status value (0 to 7)");
             if (!ok)
                 return false;
         }
@@ -284,7 +322,7 @@ private:
             if (opt == "buttons=1")
                 d.buttons = 1;
             else if (opt != "buttons=4")
-                return Fail("expected buttons=1 or buttons=4, not '" + std::string(w[2]) + "'");
+                return Fail("expected buttons=1 or buttons=4, not " + Quote(w[2]));
         }
         devices_.push_back(d);
         return true;
@@ -296,20 +334,28 @@ private:
             return Fail("expected 'at WHEN LINES...' or 'at WHEN none'");
         SimEvent e;
         if (!ParseWhen(w[1], &e.when))
-            return Fail("bad moment '" + std::string(w[1]) +
-                        "' (a key-test count, or a time such as 250ms or 2s)");
-        if (w.size() == 3 && Lower(w[2]) == "none") {
-            out_->events.push_back(e);
-            return true;
+            return BadMoment(w[1]);
+        if (!(w.size() == 3 && Lower(w[2]) == "none")) {
+            for (std::size_t i = 2; i < w.size(); ++i) {
+                std::uint8_t bit;
+                if (!ParseLine(w[i], &bit))
+                    return Fail("unknown joystick line " + Quote(w[i]));
+                e.lines |= bit;
+            }
         }
-        for (std::size_t i = 2; i < w.size(); ++i) {
-            std::uint8_t bit;
-            if (!ParseLine(w[i], &bit))
-                return Fail("unknown joystick line '" + std::string(w[i]) + "'");
-            e.lines |= bit;
-        }
+        // Two lines for one moment leave the joystick's state to whichever
+        // comes last in the file, which is never what the author meant.
+        if (!moments_.insert({e.when.timed, e.when.value}).second)
+            return Fail("a second 'at' for moment " + Quote(w[1]));
         out_->events.push_back(e);
+        at_.push_back({line_, w[1]});
         return true;
+    }
+
+    bool BadMoment(std::string_view word)
+    {
+        return Fail("bad moment " + Quote(word) +
+                    " (a key-test count, or a time such as 250ms or 2s)");
     }
 
     bool Key(const Words& w)
@@ -319,8 +365,7 @@ private:
         if (out_->has_key)
             return Fail("a second 'key' statement");
         if (!ParseWhen(w[1], &out_->key))
-            return Fail("bad moment '" + std::string(w[1]) +
-                        "' (a key-test count, or a time such as 250ms or 2s)");
+            return BadMoment(w[1]);
         out_->has_key = true;
         return true;
     }
@@ -330,7 +375,25 @@ private:
         SimWhen period;
         if (w.size() != 2 || !ParseWhen(w[1], &period) || !period.timed || period.value == 0)
             return Fail("expected 'repeat TIME' with a time such as 4s");
+        if (out_->repeat_ms)
+            return Fail("a second 'repeat' statement");
         out_->repeat_ms = period.value;
+        period_word_ = w[1];
+        return true;
+    }
+
+    // A moment at or past the period would never come round: the schedule
+    // starts over first.  Checked once the whole file is read, since the
+    // period may be stated after the moments it bounds.
+    bool Period()
+    {
+        for (std::size_t i = 0; out_->repeat_ms && i < out_->events.size(); ++i) {
+            const SimWhen& when = out_->events[i].when;
+            if (when.timed && when.value >= out_->repeat_ms)
+                return FailAt(at_[i].line, "moment " + Quote(at_[i].word) +
+                                               " is not before the repeat period " +
+                                               Quote(period_word_));
+        }
         return true;
     }
 
@@ -367,6 +430,15 @@ private:
     int line_ = 0;
     bool slot_seen_[4] = {false, false, false, false};
     std::vector<PendingDevice> devices_;
+    // Every moment of an 'at', as (timed, value): 2s and 2000ms are one.
+    std::set<std::pair<bool, std::uint64_t>> moments_;
+    // Where each event was written, in the order of out_->events.
+    struct AtSource {
+        int line;
+        std::string_view word;
+    };
+    std::vector<AtSource> at_;
+    std::string_view period_word_;
 };
 
 } // namespace

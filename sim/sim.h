@@ -8,10 +8,10 @@
 #include "platform/host/backend.h"
 #include "sim/scenario.h"
 
-// spec is "demo" or the name of a scenario file; trace, when not null,
+// machine is "demo" or the name of a scenario file; trace, when not null,
 // names a file that receives one line per port access and, at exit, the
 // final register latches.  On failure *error holds one line.
-[[nodiscard]] bool OpenSimulatedPc(const char* spec, const char* trace, PortBackend* backend,
+[[nodiscard]] bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backend,
                                    std::string* error);
 
 // The machine itself, for tests and benchmarks that drive it directly.

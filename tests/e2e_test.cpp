@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/run_program.h"
@@ -159,14 +161,14 @@ std::vector<Case> Cases()
          1,
          machine},
         {"no argument, no ports",
-         "/dev/null",
+         "no-ports.scn",
          {},
          kBanner + "Usage: lptpad <port number>\n\n" + kIntro + kNoPorts +
              "command error, missing parallel port number 1 - 4\n",
          1,
          {}},
         {"port not in the table",
-         "/dev/null",
+         "no-ports.scn",
          {"3"},
          kBanner + kIntro + kNoPorts + "error, parallel port 3 does not exist\n",
          1,
@@ -257,8 +259,7 @@ std::vector<Case> Cases()
 TEST(EndToEnd, WholeOutputExitCodeAndFinalRegisters)
 {
     for (const Case& c : Cases()) {
-        const std::string path = c.scenario[0] == '/' ? c.scenario : Scenario(c.scenario);
-        const Traced t = RunTraced(path, c.args);
+        const Traced t = RunTraced(Scenario(c.scenario), c.args);
         EXPECT_EQ(t.run.out, c.out) << c.name;
         EXPECT_EQ(t.run.err, c.err) << c.name;
         EXPECT_EQ(t.run.exit_code, c.exit_code) << c.name;
@@ -322,8 +323,8 @@ TEST(EndToEnd, ExtendedBiosDataAreaIsNeverTakenForAPort)
 TEST(EndToEnd, BadScenarioIsOneLineBeforeAnything)
 {
     struct Bad {
-        const char* text;
-        const char* error; // after "NAME:"
+        std::string text;
+        std::string error; // after "NAME:"
     } cases[] = {
         {"frobnicate 1\n", "1: unknown statement 'frobnicate'"},
         {"# comment\n\nlpt 5 0x378\n", "3: printer port slot must be 1 to 4, not '5'"},
@@ -338,14 +339,38 @@ TEST(EndToEnd, BadScenarioIsOneLineBeforeAnything)
         {"at soon up\n", "1: bad moment 'soon' (a key-test count, or a time such as 250ms or 2s)"},
         {"at 3 up sideways\n", "1: unknown joystick line 'sideways'"},
         {"key 1\nkey 2s\n", "2: a second 'key' statement"},
+        {"repeat 4s\nrepeat 5s\n", "2: a second 'repeat' statement"},
+        {"at 500ms up\nrepeat 400ms\n",
+         "1: moment '500ms' is not before the repeat period '400ms'"},
+        {"repeat 1s\nat 0ms none\nat 1000ms up\n",
+         "3: moment '1000ms' is not before the repeat period '1s'"},
+        {"port 0x378 standard data=0x12 DATA=0x34\n", "1: option 'data' is given twice"},
+        {"port 0x378 standard control=pins control=latch\n", "1: option 'control' is given twice"},
+        {"at 2s up\nat 2000ms down\n", "2: a second 'at' for moment '2000ms'"},
+        {"at 3 up\nat 3 none\n", "2: a second 'at' for moment '3'"},
+        // What a line quotes stays one short line of printable text.
+        {std::string("fr\0b 1\n", 7), "1: unknown statement 'fr\\x00b'"},
+        {"lpt 1 0x3\x01\x7f\n", "1: bad address '0x3\\x01\\x7f'"},
+        {"port 0x378 st\xc3\xa4ndard\n", "1: unknown port kind 'st\\xc3\\xa4ndard'"},
+        {"\xef\xbb\xbflpt 1 0x378\nbogus\n", "2: unknown statement 'bogus'"},
+        {"\xef\xbb\xbf"
+         "bogus\n",
+         "1: unknown statement 'bogus'"},
+        {"lpt 1 0x378\n\xef\xbb\xbfport\n", "2: unknown statement '\\xef\\xbb\\xbfport'"},
+        {std::string(40, 'w') + "\n", "1: unknown statement '" + std::string(40, 'w') + "'"},
+        {std::string(1024 * 1024 - 1, 'w') + "\n",
+         "1: unknown statement '" + std::string(40, 'w') + "...'"},
     };
     const std::string path = TempPath("bad.scn");
     for (const Bad& b : cases) {
-        std::ofstream(path) << b.text;
+        std::ofstream(path, std::ios::binary) << b.text;
         const ProgramRun run = RunProgram({"1"}, {"LPTPAD_SIM=" + path});
-        EXPECT_EQ(run.out, "") << b.text;
-        EXPECT_EQ(run.err, "lptpad: " + path + ":" + b.error + "\n") << b.text;
-        EXPECT_EQ(run.exit_code, 1) << b.text;
+        const std::string shown = b.text.substr(0, 60);
+        EXPECT_EQ(run.out, "") << shown;
+        // A runaway error line is shown cut, to keep the failure readable.
+        const std::string err = run.err.size() > 300 ? run.err.substr(0, 300) + "..." : run.err;
+        EXPECT_EQ(err, "lptpad: " + path + ":" + b.error + "\n") << shown;
+        EXPECT_EQ(run.exit_code, 1) << shown;
     }
     unlink(path.c_str());
 
@@ -355,6 +380,102 @@ TEST(EndToEnd, BadScenarioIsOneLineBeforeAnything)
         missing.err,
         "lptpad: cannot open scenario file '/nonexistent/x.scn': No such file or directory\n");
     EXPECT_EQ(missing.exit_code, 1);
+}
+
+TEST(EndToEnd, ScenarioMustBeARegularFileOfAtMostOneMebibyte)
+{
+    const std::string dir = TempPath("scn-dir");
+    const std::string fifo = TempPath("scn-fifo");
+    const std::string big = TempPath("big.scn");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        std::ofstream(big) << "lpt 1 0x378\n";
+        ASSERT_EQ(truncate(big.c_str(), 1024 * 1024 + 1), 0);
+    }
+    struct Refused {
+        std::string path;
+        std::string problem;
+    } refused[] = {
+        {dir, "not a regular file"},
+        {fifo, "not a regular file"}, // and no wait for a writer
+        {"/dev/zero", "not a regular file"},
+        {big, "is larger than 1 MiB"},
+        // A regular file whose size reads 0 yet holds far more than 1 MiB.
+        {"/proc/self/pagemap", "is larger than 1 MiB"},
+        // A regular file that cannot be read from its start.
+        {"/proc/self/mem", "Input/output error"},
+    };
+    for (const Refused& c : refused) {
+        const ProgramRun run = RunProgram({"1"}, {"LPTPAD_SIM=" + c.path});
+        EXPECT_EQ(run.out, "") << c.path;
+        EXPECT_EQ(run.err, "lptpad: " + c.path + ": " + c.problem + "\n") << c.path;
+        EXPECT_EQ(run.exit_code, 1) << c.path;
+    }
+    rmdir(dir.c_str());
+    unlink(fifo.c_str());
+    unlink(big.c_str());
+}
+
+TEST(EndToEnd, AScenarioOfExactlyOneMebibyteIsRead)
+{
+    const std::string path = TempPath("mebibyte.scn");
+    std::ofstream(path) << "#" + std::string(1024 * 1024 - 2, 'x') + "\n";
+    const ProgramRun run = RunProgram({"3"}, {"LPTPAD_SIM=" + path});
+    unlink(path.c_str());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, kBanner + kIntro + kNoPorts + "error, parallel port 3 does not exist\n");
+    EXPECT_EQ(run.exit_code, 1);
+}
+
+TEST(EndToEnd, TraceWriteFailureIsOneLineAndExitCodeOne)
+{
+    // A short trace fails only when it is flushed at exit, a long one while
+    // the live test runs.
+    const std::string long_run = TempPath("long.scn");
+    std::ofstream(long_run) << "lpt 1 0x378\nport 0x378 standard\njoystick 0x378\nkey 2000\n";
+    for (const std::string& scenario : {Scenario("machine.scn"), long_run}) {
+        const ProgramRun plain = RunProgram({"1"}, {"LPTPAD_SIM=" + scenario});
+        ASSERT_EQ(plain.exit_code, 0) << scenario;
+        const ProgramRun run =
+            RunProgram({"1"}, {"LPTPAD_SIM=" + scenario, "LPTPAD_SIM_TRACE=/dev/full"});
+        EXPECT_EQ(run.err, "lptpad: cannot write trace file '/dev/full': No space left on device\n")
+            << scenario;
+        EXPECT_EQ(run.exit_code, 1) << scenario;
+        EXPECT_EQ(run.out, plain.out) << scenario;
+    }
+    unlink(long_run.c_str());
+
+    const ProgramRun missing = RunProgram(
+        {"1"}, {"LPTPAD_SIM=" + Scenario("machine.scn"), "LPTPAD_SIM_TRACE=/nonexistent/t"});
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err,
+              "lptpad: cannot write trace file '/nonexistent/t': No such file or directory\n");
+    EXPECT_EQ(missing.exit_code, 1);
+}
+
+TEST(EndToEnd, TraceThatNamesTheScenarioFileIsRefused)
+{
+    const std::string path = TempPath("self.scn");
+    const std::string symlinked = TempPath("self-symlink.scn");
+    const std::string linked = TempPath("self-link.scn");
+    const std::string text = ReadFile(Scenario("machine.scn"));
+    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_EQ(symlink(path.c_str(), symlinked.c_str()), 0);
+    ASSERT_EQ(link(path.c_str(), linked.c_str()), 0);
+    for (const std::string& trace : {path, symlinked, linked}) {
+        const ProgramRun run =
+            RunProgram({"1"}, {"LPTPAD_SIM=" + path, "LPTPAD_SIM_TRACE=" + trace});
+        EXPECT_EQ(run.out, "") << trace;
+        EXPECT_EQ(run.err, "lptpad: trace file '" + trace +
+                               "' is the scenario file; name another file for the trace\n")
+            << trace;
+        EXPECT_EQ(run.exit_code, 1) << trace;
+        EXPECT_EQ(ReadFile(path), text) << trace;
+    }
+    unlink(symlinked.c_str());
+    unlink(linked.c_str());
+    unlink(path.c_str());
 }
 
 TEST(EndToEnd, WordsAreCaseInsensitiveAndNumbersDecimalOrHex)

@@ -1,6 +1,7 @@
 // The simulated PC's hardware model, driven through its port functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -154,6 +155,86 @@ TEST(SimulatedPc, RepeatStartsTheTimedScheduleOver)
     }
     EXPECT_TRUE(saw_up);
     EXPECT_TRUE(saw_centre_again);
+}
+
+TEST(SimulatedPc, EventsDueAtOneKeyTestApplyInTheOrderOfTheirMoments)
+{
+    struct Case {
+        const char* events;
+        std::uint16_t status; // after the first key test, 60 ms on
+    } cases[] = {
+        {"at 50ms up\nat 40ms down\n", 0x3f},
+        {"at 40ms down\nat 50ms up\n", 0x3f},
+        // Key-test counts go first, then times.
+        {"at 40ms up\nat 1 down\n", 0x3f},
+        {"at 1 down\nat 40ms up\n", 0x3f},
+        {"at 1 down\n", 0x5f},
+    };
+    for (const Case& c : cases) {
+        Load(std::string("port 0x378 standard data=0xff\njoystick 0x378\n") + c.events +
+             "key 100\n");
+        EXPECT_EQ(SimInByte(0x379), 0x7f) << c.events;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_FALSE(SimPollKey());
+        EXPECT_EQ(SimInByte(0x379), c.status) << c.events;
+    }
+}
+
+TEST(SimulatedPc, ACycleMissedBetweenKeyTestsEndsOnItsLastMoment)
+{
+    // No key test falls in the first cycle: when the next one comes early
+    // in the second, the joystick holds what the first cycle ended on.
+    Load("port 0x378 standard data=0xff\njoystick 0x378\nat 100ms up\nat 200ms down\n"
+         "repeat 300ms\nkey 100\n");
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(320));
+    (void)SimPollKey();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed >= std::chrono::milliseconds(390))
+        GTEST_SKIP() << "the key test came too late to land early in the second cycle";
+    EXPECT_EQ(SimInByte(0x379), 0x5f);
+}
+
+// The best of a few runs of n key tests, in nanoseconds.
+double KeyTestCost(int n)
+{
+    double best = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i)
+            (void)SimPollKey();
+        const std::chrono::duration<double, std::nano> took =
+            std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+TEST(SimulatedPc, KeyTestCostDoesNotGrowWithPendingEvents)
+{
+    const std::string machine = "port 0x378 standard data=0xff\njoystick 0x378\nkey 4000000000\n";
+    // One event of each kind still to come, far off.
+    Load(machine + "at 1000000000 up\nat 1000000000ms up\n");
+    const double one = KeyTestCost(10000);
+    std::string many = machine;
+    for (int i = 0; i < 50000; ++i) {
+        many += "at " + std::to_string(1000000000 + i) + " up\n";
+        many += "at " + std::to_string(1000000000 + i) + "ms down\n";
+    }
+    Load(many);
+    const double pending = KeyTestCost(10000);
+    EXPECT_LT(pending, 5 * one) << "ns per 10000 key tests: " << one << " with 2 events, "
+                                << pending << " with 100000";
+}
+
+TEST(Scenario, CountsAndTimesAreDifferentMomentsAndCountsIgnoreThePeriod)
+{
+    Scenario s;
+    std::string error;
+    EXPECT_TRUE(ParseScenario("at 3 up\nat 3ms down\nrepeat 1s\nat 5000 left\nat 999ms none\n",
+                              "t.scn", &s, &error))
+        << error;
+    EXPECT_EQ(s.events.size(), 4u);
 }
 
 TEST(Scenario, DemoMachineParses)
