@@ -258,6 +258,17 @@ std::string CannotWriteTrace(const std::string& path, int error)
 
 // Writes the registers as the program leaves them, after the driver's exit
 // routine has put them back, and closes the trace.
+std::string SimWhereLooked()
+{
+    char words[64];
+    std::snprintf(words, sizeof words, "0x%x, 0x%x, 0x%x, 0x%x", g.scenario.lpt[0],
+                  g.scenario.lpt[1], g.scenario.lpt[2], g.scenario.lpt[3]);
+    std::string text = std::string("the simulated PC's BIOS table holds ") + words;
+    if (g.scenario.lpt4_ebda)
+        text += "\nits fourth word is the segment of the extended BIOS data area, not a port";
+    return text;
+}
+
 bool SimFinish(std::string* error)
 {
     if (g.trace) {
@@ -456,6 +467,7 @@ bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backen
     SimLoad(scenario);
     g.trace = out;
     g_trace = TraceFile{trace && *trace ? trace : "", 0};
-    *backend = PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimPollKey, SimFinish};
+    *backend = PortBackend{SimInByte,  SimOutByte, SimInWord,     SimGetLptBase,
+                           SimPollKey, SimFinish,  SimWhereLooked};
     return true;
 }

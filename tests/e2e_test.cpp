@@ -41,6 +41,7 @@ const std::string kConstantCtrlDiagnosis =
     "where a port that reads its pins shows 5; it reads a constant or drives those lines "
     "push-pull, so FIRE_2 to FIRE_4 cannot be seen: try another port mode (standard or PS/2) in "
     "the firmware setup\n";
+const std::string kEmptyTable = "lptpad: the simulated PC's BIOS table holds 0x0, 0x0, 0x0, 0x0\n";
 const std::string kLiveHeader = "\nTest the joystick functions. Hit any key to exit program.\n\n";
 
 std::string Scenario(const std::string& name)
@@ -122,7 +123,9 @@ std::vector<Case> Cases()
          {"4"},
          machine_head + "error, parallel port 4 does not exist\n",
          1,
-         machine},
+         machine,
+         "lptpad: the simulated PC's BIOS table holds 0x378, 0x278, 0x3bc, 0x9fc0\n"
+         "lptpad: its fourth word is the segment of the extended BIOS data area, not a port\n"},
         {"port 0",
          "machine.scn",
          {"0"},
@@ -172,7 +175,8 @@ std::vector<Case> Cases()
          {"3"},
          kBanner + kIntro + kNoPorts + "error, parallel port 3 does not exist\n",
          1,
-         {}},
+         {},
+         kEmptyTable},
         {"one button",
          "one-button.scn",
          {"1"},
@@ -423,7 +427,7 @@ TEST(EndToEnd, AScenarioOfExactlyOneMebibyteIsRead)
     std::ofstream(path) << "#" + std::string(1024 * 1024 - 2, 'x') + "\n";
     const ProgramRun run = RunProgram({"3"}, {"LPTPAD_SIM=" + path});
     unlink(path.c_str());
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, kEmptyTable);
     EXPECT_EQ(run.out, kBanner + kIntro + kNoPorts + "error, parallel port 3 does not exist\n");
     EXPECT_EQ(run.exit_code, 1);
 }

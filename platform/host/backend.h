@@ -16,6 +16,10 @@ struct PortBackend {
     // The back end's own work at exit, after the driver has put the port
     // back, or nullptr.  False, with one line in *error, when it failed.
     bool (*finish)(std::string* error);
+    // Where the back end looked for printer ports and what it found, for
+    // the lines after "does not exist": text without the program's name,
+    // lines apart by "\n".  Or nullptr.
+    std::string (*where_looked)();
 };
 
 void UseBackend(const PortBackend& backend);

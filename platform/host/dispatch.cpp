@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string>
+
 #include "platform/host/backend.h"
 #include "platform/host/keyboard.h"
 #include "portio/platform.h"
@@ -39,4 +42,14 @@ bool PollKey()
     return g_backend.poll_key();
 }
 
-void ExplainMissingPort(std::int16_t) {}
+void ExplainMissingPort(std::int16_t)
+{
+    if (!g_backend.where_looked)
+        return;
+    const std::string text = g_backend.where_looked();
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        PrintDiagnostic("lptpad: %.*s\n", static_cast<int>(end - start), text.data() + start);
+        start = end + 1;
+    }
+}

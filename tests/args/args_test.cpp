@@ -38,7 +38,8 @@ Verdict Expected(int n)
         return {"Support for 1 button joystick detected\n", 0,
                 "lptpad: four buttons ruled out: after 0x0a the control register read 0xc4,"};
     case 4:
-        return {"error, parallel port 4 does not exist\n", 1};
+        return {"error, parallel port 4 does not exist\n", 1,
+                "lptpad: the simulated PC's BIOS table holds 0x378, 0x278, 0x3bc, 0x9fc0\n"};
     default:
         return {OutOfRange(n), 1};
     }
