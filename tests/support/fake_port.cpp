@@ -28,6 +28,14 @@ std::uint8_t Next(std::uint16_t addr)
     return v;
 }
 
+int AppendFormatted(std::string* out, const char* format, std::va_list ap)
+{
+    char buf[512];
+    const int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    *out += buf;
+    return n;
+}
+
 } // namespace
 
 void ResetFake()
@@ -74,23 +82,19 @@ bool PollKey()
 
 int Print(const char* format, ...)
 {
-    char buf[512];
     std::va_list ap;
     va_start(ap, format);
-    const int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    const int n = AppendFormatted(&g_fake.printed, format, ap);
     va_end(ap);
-    g_fake.printed += buf;
     return n;
 }
 
 int PrintDiagnostic(const char* format, ...)
 {
-    char buf[512];
     std::va_list ap;
     va_start(ap, format);
-    const int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    const int n = AppendFormatted(&g_fake.diagnosed, format, ap);
     va_end(ap);
-    g_fake.diagnosed += buf;
     return n;
 }
 
