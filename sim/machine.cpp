@@ -291,6 +291,13 @@ std::uint16_t SimGetLptBase(std::int16_t n)
     return base;
 }
 
+void SimBiosData(std::uint16_t lpt[4], std::uint16_t* base_kib)
+{
+    for (int i = 0; i < 4; ++i)
+        lpt[i] = g.scenario.lpt[i];
+    *base_kib = g.base_kib;
+}
+
 bool SimPollKey()
 {
     ++g.key_tests;
