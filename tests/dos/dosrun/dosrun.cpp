@@ -73,11 +73,12 @@ constexpr std::uint8_t kPushfOpcode = 0x9c;
 constexpr std::uint16_t kFlagsHighNibble = 0xf000; // IOPL, NT and bit 15
 constexpr std::uint32_t kCarryFlag = 0x0001;
 
-constexpr std::uint16_t kDosDeviceBit = 0x80;
 // What DOS reports for the console (a character device that is standard
-// input and output) and for a file on drive C that has been written to.
+// input and output) and for a file just created on a fixed drive C, such
+// as LPTPAD 1 > REPORT.TXT makes: its bit 6, "not written yet", is set,
+// so only bit 7 tells a device.
 constexpr std::uint16_t kDeviceInfoConsole = 0x80d3;
-constexpr std::uint16_t kDeviceInfoFile = 0x0002;
+constexpr std::uint16_t kDeviceInfoFile = 0x0842;
 constexpr std::uint16_t kDosErrorAccessDenied = 5;
 
 enum class Cpu { k8086, k286, k386 };
