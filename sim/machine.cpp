@@ -260,10 +260,14 @@ std::string CannotWriteTrace(const std::string& path, int error)
 // routine has put them back, and closes the trace.
 std::string SimWhereLooked()
 {
+    // Each slot is looked up once more, as a program on the real machine
+    // would read the table again, so the trace shows it.
+    for (std::int16_t n = 1; n <= 4; ++n)
+        (void)SimGetLptBase(n);
     char words[64];
     std::snprintf(words, sizeof words, "0x%x, 0x%x, 0x%x, 0x%x", g.scenario.lpt[0],
                   g.scenario.lpt[1], g.scenario.lpt[2], g.scenario.lpt[3]);
-    std::string text = std::string("the simulated PC's BIOS table holds ") + words;
+    std::string text = std::string("the BIOS table at 0040:0008 holds ") + words;
     if (g.scenario.lpt4_ebda)
         text += "\nits fourth word is the segment of the extended BIOS data area, not a port";
     return text;
@@ -432,6 +436,13 @@ std::uint16_t SimGetLptBase(std::int16_t n)
     if (g.trace && std::fprintf(g.trace, "lpt %d 0x%x\n", n, base) < 0)
         TraceFailed();
     return base;
+}
+
+void SimBiosData(std::uint16_t lpt[4], std::uint16_t* base_kib)
+{
+    for (int i = 0; i < 4; ++i)
+        lpt[i] = g.scenario.lpt[i];
+    *base_kib = g.base_kib;
 }
 
 bool SimPollKey()

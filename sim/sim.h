@@ -20,6 +20,10 @@ void SimLoad(const Scenario& scenario);
 void SimOutByte(std::uint16_t addr, std::uint8_t value);
 [[nodiscard]] std::uint16_t SimInWord(std::uint16_t addr);
 [[nodiscard]] std::uint16_t SimGetLptBase(std::int16_t n);
+// The BIOS data area of the loaded scenario, as a program reading memory
+// finds it: the four words of the printer-port table as stored (slot 4 may
+// hold the extended BIOS data area's segment) and the base-memory size.
+void SimBiosData(std::uint16_t lpt[4], std::uint16_t* base_kib);
 // One key test: advances the joystick's schedule and tells whether a key is
 // waiting (asking standard input when the scenario names no key).
 [[nodiscard]] bool SimPollKey();

@@ -41,7 +41,7 @@ const std::string kConstantCtrlDiagnosis =
     "where a port that reads its pins shows 5; it reads a constant or drives those lines "
     "push-pull, so FIRE_2 to FIRE_4 cannot be seen: try another port mode (standard or PS/2) in "
     "the firmware setup\n";
-const std::string kEmptyTable = "lptpad: the simulated PC's BIOS table holds 0x0, 0x0, 0x0, 0x0\n";
+const std::string kEmptyTable = "lptpad: the BIOS table at 0040:0008 holds 0x0, 0x0, 0x0, 0x0\n";
 const std::string kLiveHeader = "\nTest the joystick functions. Hit any key to exit program.\n\n";
 
 std::string Scenario(const std::string& name)
@@ -124,7 +124,7 @@ std::vector<Case> Cases()
          machine_head + "error, parallel port 4 does not exist\n",
          1,
          machine,
-         "lptpad: the simulated PC's BIOS table holds 0x378, 0x278, 0x3bc, 0x9fc0\n"
+         "lptpad: the BIOS table at 0040:0008 holds 0x378, 0x278, 0x3bc, 0x9fc0\n"
          "lptpad: its fourth word is the segment of the extended BIOS data area, not a port\n"},
         {"port 0",
          "machine.scn",
@@ -318,9 +318,9 @@ TEST(EndToEnd, ExtendedBiosDataAreaIsNeverTakenForAPort)
 {
     const Traced t = RunTraced(Scenario("machine.scn"), {"4"});
     const std::vector<std::string> slot4 = Lines(t.trace, "lpt 4 ");
-    ASSERT_EQ(slot4.size(), 2u); // the survey and the driver
-    EXPECT_EQ(slot4[0], "lpt 4 0x0");
-    EXPECT_EQ(slot4[1], "lpt 4 0x0");
+    ASSERT_EQ(slot4.size(), 3u); // the survey, the driver and the explanation
+    for (const std::string& lookup : slot4)
+        EXPECT_EQ(lookup, "lpt 4 0x0");
     EXPECT_EQ(t.trace.find(" 0x9fc"), std::string::npos);
 }
 

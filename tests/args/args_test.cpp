@@ -39,7 +39,7 @@ Verdict Expected(int n)
                 "lptpad: four buttons ruled out: after 0x0a the control register read 0xc4,"};
     case 4:
         return {"error, parallel port 4 does not exist\n", 1,
-                "lptpad: the simulated PC's BIOS table holds 0x378, 0x278, 0x3bc, 0x9fc0\n"};
+                "lptpad: the BIOS table at 0040:0008 holds 0x378, 0x278, 0x3bc, 0x9fc0\n"};
     default:
         return {OutOfRange(n), 1};
     }

@@ -74,13 +74,19 @@ void WaitProgram(pid_t pid, ProgramRun* run)
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
                       const char* stdin_path)
 {
+    return RunProgramAt(LPTPAD_PROGRAM, args, env, stdin_path);
+}
+
+ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>& args,
+                        const std::vector<std::string>& env, const char* stdin_path)
+{
     const std::string out_path = TempPath("stdout");
     const std::string err_path = TempPath("stderr");
     const int in = open(stdin_path, O_RDONLY | O_CLOEXEC);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
-    const pid_t pid = StartProgram(args, env, in, out, err);
+    const pid_t pid = SpawnProgram(path, args, env, in, out, err);
     close(in);
     close(out);
     close(err);

@@ -19,6 +19,10 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
                       const char* stdin_path = "/dev/null");
 
+// The same with any program at path in place of the built one.
+ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>& args,
+                        const std::vector<std::string>& env, const char* stdin_path = "/dev/null");
+
 // Starts path with args and the given descriptors as its standard input,
 // output and error (/dev/null when stderr_fd is -1), in a session of its
 // own; env is applied as for RunProgram.  Returns the process id.

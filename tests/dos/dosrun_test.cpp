@@ -1,0 +1,455 @@
+// LPTPAD.COM's own machine code under build/dosrun against the host build
+// on the same scenarios: the DOS program must print what the host program
+// prints (with CR LF for each line end), end with the same exit code and
+// leave the same trace of port accesses.  Then what only the DOS build has:
+// its buffering choice, its processor and memory checks, and the runner's
+// own refusals.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "sim/scenario.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+const std::string kE2e = LPTPAD_E2E_DATA;
+
+struct Traced {
+    ProgramRun run;
+    std::string trace;
+};
+
+// The host program with args, or the DOS program under the runner when
+// runner_env is given (its DOSRUN_ settings).
+Traced RunOn(const std::string& scenario, const std::vector<std::string>& args, bool dos,
+             const std::vector<std::string>& runner_env = {}, const char* stdin_path = "/dev/null")
+{
+    const std::string trace = TempPath("trace");
+    std::vector<std::string> env{"LPTPAD_SIM=" + scenario, "LPTPAD_SIM_TRACE=" + trace};
+    env.insert(env.end(), runner_env.begin(), runner_env.end());
+    Traced t;
+    if (dos) {
+        std::vector<std::string> with_com{LPTPAD_COM};
+        with_com.insert(with_com.end(), args.begin(), args.end());
+        t.run = RunProgramAt(DOSRUN_PROGRAM, with_com, env, stdin_path);
+    } else {
+        t.run = RunProgram(args, env, stdin_path);
+    }
+    t.trace = ReadFile(trace);
+    unlink(trace.c_str());
+    return t;
+}
+
+// What a DOS program writes for a host program's text: CR LF for each line
+// end, a lone CR left alone.  Comparing this way, rather than undoing the
+// CR LF of the DOS output, also catches a bare LF from the DOS build.
+std::string WithCrLf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Standard error mixes the program's lines, which DOS ends in CR LF, with
+// the runner's own one-line platform errors, which end in LF.
+std::string WithoutCr(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    }
+    return out;
+}
+
+// A character device gets a status line on every pass, a file only when it
+// changes: with repeats dropped, device output reads as file output.
+std::string WithoutRepeatedLines(const std::string& text)
+{
+    std::string out;
+    std::string last;
+    std::size_t start = 0;
+    for (std::size_t cr; (cr = text.find('\r', start)) != std::string::npos; start = cr + 1) {
+        const std::string piece = text.substr(start, cr + 1 - start);
+        // A status line may follow the "\r\n" of the text before it.
+        const std::string line = piece.substr(piece.find_first_not_of('\n'));
+        const bool status = line.rfind("UP ", 0) == 0;
+        if (!status || line != last)
+            out += piece;
+        last = status ? line : "";
+    }
+    return out + text.substr(start);
+}
+
+const char* const kStdoutModes[] = {"DOSRUN_STDOUT=device", "DOSRUN_STDOUT=file"};
+
+void ExpectSameRun(const std::string& scenario, const std::vector<std::string>& args,
+                   const std::string& what)
+{
+    const Traced host = RunOn(scenario, args, false);
+    ASSERT_FALSE(host.run.out.empty() && host.run.err.empty()) << what;
+    for (const char* mode : kStdoutModes) {
+        SCOPED_TRACE(what + ", " + mode);
+        const Traced dos = RunOn(scenario, args, true, {mode});
+        const bool device = std::string(mode) == "DOSRUN_STDOUT=device";
+        EXPECT_EQ(device ? WithoutRepeatedLines(dos.run.out) : dos.run.out, WithCrLf(host.run.out));
+        EXPECT_EQ(WithoutCr(dos.run.err), host.run.err);
+        EXPECT_EQ(dos.run.signal, 0);
+        EXPECT_EQ(dos.run.exit_code, host.run.exit_code);
+        EXPECT_EQ(dos.trace, host.trace);
+    }
+}
+
+struct Case {
+    std::string scenario;
+    std::vector<std::string> args;
+};
+
+// The end-to-end tests' scenarios with their argument sets.  Their empty
+// argument is not here: a command tail cannot carry one.
+std::vector<Case> EndToEndCases()
+{
+    const std::string machine = kE2e + "/machine.scn";
+    std::vector<Case> cases;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"1"}, {"12", "3"}, {"2"}, {"4"}, {"0"}, {"9"}, {"a"}, {"-1"}, {}})
+        cases.push_back({machine, args});
+    cases.push_back({kE2e + "/no-ports.scn", {}});
+    cases.push_back({kE2e + "/no-ports.scn", {"3"}});
+    cases.push_back({kE2e + "/printer.scn", {"1"}});
+    cases.push_back({kE2e + "/input-mode-joystick.scn", {"1"}});
+    cases.push_back({kE2e + "/changes-only.scn", {"1"}});
+    cases.push_back({kE2e + "/one-button.scn", {"1"}});
+    cases.push_back({kE2e + "/key-waiting.scn", {"2"}});
+    cases.push_back({kE2e + "/input-mode.scn", {}});
+    cases.push_back({kE2e + "/printer.scn", {"1"}});
+    for (const char* port : {"1", "2", "3", "4"})
+        cases.push_back({LPTPAD_ARGS_MACHINE, {port}});
+    return cases;
+}
+
+std::string Describe(const Case& c)
+{
+    std::string s = c.scenario;
+    for (const std::string& a : c.args)
+        s += " '" + a + "'";
+    return s;
+}
+
+TEST(DosRun, EveryEndToEndScenarioAsOnTheHost)
+{
+    for (const Case& c : EndToEndCases())
+        ExpectSameRun(c.scenario, c.args, Describe(c));
+}
+
+TEST(DosRun, DemoWithAKeyAsOnTheHost)
+{
+    // The demo as it stands asks standard input, which /dev/null answers at
+    // once; with a key statement its joystick moves for a few samples first.
+    ExpectSameRun("demo", {"1"}, "demo");
+    const std::string path = TempPath("demo-key.scn");
+    std::ofstream(path) << kDemoScenario << "key 3\n";
+    ExpectSameRun(path, {"1"}, "demo with key 3");
+    unlink(path.c_str());
+}
+
+TEST(DosRun, BadScenarioIsTheSameOneLine)
+{
+    const std::string path = TempPath("bad.scn");
+    std::ofstream(path) << "lpt 1 0x378\nport 0x378 parallel\n";
+    for (const std::string& scenario : {path, std::string("/nonexistent/x.scn")}) {
+        const Traced host = RunOn(scenario, {"1"}, false);
+        const Traced dos = RunOn(scenario, {"1"}, true);
+        EXPECT_NE(host.run.err, "");
+        EXPECT_EQ(dos.run.err, host.run.err);
+        EXPECT_EQ(dos.run.out, "");
+        EXPECT_EQ(dos.run.exit_code, 1);
+    }
+    unlink(path.c_str());
+}
+
+// Every first byte of the first argument, as the args test runs it on the
+// host, through the command tail.  Three bytes cannot get there as a first
+// byte: CR ends the tail, and a blank or a tab separates arguments, so the
+// DOS program would see the next argument instead.  A 0 byte cannot be in
+// argv on the host either.
+class DosRunFirstByte : public ::testing::TestWithParam<int> {};
+
+TEST_P(DosRunFirstByte, AsOnTheHost)
+{
+    const int first = GetParam();
+    for (int b = first; b < first + 64 && b <= 255; ++b) {
+        if (b == 0 || b == '\r' || b == ' ' || b == '\t')
+            continue;
+        const std::string arg(1, static_cast<char>(b));
+        SCOPED_TRACE("byte " + std::to_string(b));
+        const Traced host = RunOn(LPTPAD_ARGS_MACHINE, {arg + "2", "3"}, false);
+        const Traced dos =
+            RunOn(LPTPAD_ARGS_MACHINE, {arg + "2", "3"}, true, {"DOSRUN_STDOUT=file"});
+        EXPECT_EQ(dos.run.out, WithCrLf(host.run.out));
+        EXPECT_EQ(dos.run.exit_code, host.run.exit_code);
+        EXPECT_EQ(dos.trace, host.trace);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, DosRunFirstByte, ::testing::Values(0, 64, 128, 192));
+
+// The DOS build's own refusals: the message on standard error with CR LF,
+// exit code 1, nothing on standard output and no port touched.
+TEST(DosRun, PlatformErrorsGoToStandardErrorBeforeAnyPortAccess)
+{
+    const struct {
+        const char* env;
+        const char* err;
+    } cases[] = {
+        {"DOSRUN_CPU=8086", "lptpad: needs an 80386 or later processor\r\n"},
+        {"DOSRUN_CPU=286", "lptpad: needs an 80386 or later processor\r\n"},
+        {"DOSRUN_PARAGRAPHS=16", "lptpad: not enough memory\r\n"},
+        {"DOSRUN_PARAGRAPHS=0x200", "lptpad: not enough memory\r\n"},
+    };
+    // key-waiting.scn's one port powers up with values of its own, which a
+    // run that touched nothing leaves as they were.
+    const std::string scenario = kE2e + "/key-waiting.scn";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env);
+        const Traced dos = RunOn(scenario, {"2"}, true, {c.env});
+        EXPECT_EQ(dos.run.out, "");
+        EXPECT_EQ(dos.run.err, c.err);
+        EXPECT_EQ(dos.run.exit_code, 1);
+        EXPECT_EQ(dos.trace, "final 0x278 data=0x81 ctrl=0xe\n");
+    }
+    // A 386 and enough memory: the ordinary run.
+    const Traced host = RunOn(scenario, {"2"}, false);
+    const Traced ok = RunOn(scenario, {"2"}, true, {"DOSRUN_CPU=386", "DOSRUN_PARAGRAPHS=0x1000"});
+    EXPECT_EQ(ok.run.out, WithCrLf(host.run.out));
+    EXPECT_EQ(ok.run.exit_code, 0);
+    EXPECT_EQ(ok.trace, host.trace);
+}
+
+// Starts the demo's live test, which runs until a key that never comes on
+// a pipe, lets it print for a while and kills it: what reached standard
+// output by then shows how the program buffers.
+std::string OutputWhenKilled(const std::vector<std::string>& env, int stdout_fd,
+                             const std::string& out_path, int pty_master)
+{
+    int key[2];
+    EXPECT_EQ(pipe2(key, O_CLOEXEC), 0);
+    std::vector<std::string> all{"LPTPAD_SIM=demo"};
+    all.insert(all.end(), env.begin(), env.end());
+    const pid_t pid = SpawnProgram(DOSRUN_PROGRAM, {LPTPAD_COM, "1"}, all, key[0], stdout_fd);
+    close(key[0]);
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.size() < 2048 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (pty_master < 0) {
+            got = ReadFile(out_path);
+            continue;
+        }
+        char buf[4096];
+        const ssize_t n = read(pty_master, buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, static_cast<std::size_t>(n));
+    }
+    kill(pid, SIGKILL);
+    ProgramRun run;
+    WaitProgram(pid, &run);
+    EXPECT_EQ(run.signal, SIGKILL);
+    close(key[1]);
+    if (pty_master < 0)
+        return ReadFile(out_path);
+    for (char buf[4096];;) {
+        const ssize_t n = read(pty_master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+constexpr char kLiveHeader[] = "Hit any key to exit program.\r\n\r\n";
+constexpr std::size_t kTextBlock = 512;
+
+// On a character device each print is written as it is made, so the
+// output stops after a whole status line; to a file it goes in whole
+// blocks.
+void ExpectWrittenPerPrint(const std::string& out)
+{
+    const std::size_t header = out.find(kLiveHeader);
+    ASSERT_NE(header, std::string::npos) << out;
+    const std::string live = out.substr(header + sizeof kLiveHeader - 1);
+    const std::size_t line = live.find('\r') + 1;
+    ASSERT_GT(line, 1u) << out;
+    EXPECT_EQ(live.size() % line, 0u) << live;
+    EXPECT_EQ(live.back(), '\r');
+}
+
+void ExpectWrittenInBlocks(const std::string& out)
+{
+    ASSERT_GE(out.size(), kTextBlock);
+    EXPECT_EQ(out.size() % kTextBlock, 0u);
+}
+
+TEST(DosRun, OutputToADeviceIsWrittenPerPrintToAFileInBlocks)
+{
+    const std::string path = TempPath("killed");
+    const struct {
+        const char* env; // nullptr: the runner's own standard output decides
+        bool per_print;
+    } cases[] = {
+        {"DOSRUN_STDOUT=device", true},
+        {"DOSRUN_STDOUT=file", false},
+        {nullptr, false}, // a regular file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env ? c.env : "default");
+        const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        std::vector<std::string> env;
+        if (c.env)
+            env.emplace_back(c.env);
+        const std::string got = OutputWhenKilled(env, out, path, -1);
+        close(out);
+        if (c.per_print)
+            ExpectWrittenPerPrint(got);
+        else
+            ExpectWrittenInBlocks(got);
+    }
+    unlink(path.c_str());
+
+    // A terminal, raw so that nothing is added to what the program writes.
+    int master = -1;
+    int slave = -1;
+    termios t{};
+    cfmakeraw(&t);
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &t, nullptr), 0);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    const std::string got = OutputWhenKilled({}, slave, "", master);
+    close(slave);
+    close(master);
+    ExpectWrittenPerPrint(got);
+}
+
+// Small programs of a few instructions for the runner itself.
+std::string WriteCom(const std::string& name, const std::vector<unsigned char>& code)
+{
+    const std::string path = TempPath(name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(code.data()),
+               static_cast<std::streamsize>(code.size()));
+    return path;
+}
+
+ProgramRun RunCom(const std::vector<unsigned char>& code, const std::vector<std::string>& args = {},
+                  const std::string& scenario = kE2e + "/no-ports.scn")
+{
+    const std::string path = WriteCom("test.com", code);
+    std::vector<std::string> all{path};
+    all.insert(all.end(), args.begin(), args.end());
+    ProgramRun run = RunProgramAt(DOSRUN_PROGRAM, all, {"LPTPAD_SIM=" + scenario});
+    unlink(path.c_str());
+    return run;
+}
+
+// mov ah,40h; mov bx,HANDLE; mov cl,[80h]; mov ch,0; inc cx; mov dx,81h;
+// int 21h; mov ax,4C00h+CODE; int 21h: the command tail and its CR to a
+// handle, then exit.
+std::vector<unsigned char> EchoTail(unsigned char handle, unsigned char code)
+{
+    return {0xb4, 0x40, 0xbb, handle, 0x00, 0x8a, 0x0e, 0x80, 0x00, 0xb5, 0x00,
+            0x41, 0xba, 0x81, 0x00,   0xcd, 0x21, 0xb8, code, 0x4c, 0xcd, 0x21};
+}
+
+TEST(DosRun, CommandTailAsDosBuildsIt)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string tail;
+    } cases[] = {
+        {{}, "\r"},
+        {{"1"}, "1\r"},
+        {{"a", "b  c", "\t"}, "a b  c \t\r"},
+        {{std::string(130, 'x')}, std::string(126, 'x') + "\r"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunCom(EchoTail(1, 3), c.args);
+        EXPECT_EQ(run.out, c.tail);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exit_code, 3);
+    }
+    const ProgramRun err = RunCom(EchoTail(2, 0), {"to", "stderr"});
+    EXPECT_EQ(err.out, "");
+    EXPECT_EQ(err.err, "to stderr\r");
+    EXPECT_EQ(err.exit_code, 0);
+}
+
+TEST(DosRun, AnythingNotProvidedStopsWithExitCode2)
+{
+    const struct {
+        const char* what;
+        std::vector<unsigned char> code;
+        std::string err;
+    } cases[] = {
+        {"BIOS video", {0xcd, 0x10}, "dosrun: interrupt 10h, not provided, at 1000:0100\n"},
+        {"DOS version",
+         {0x90, 0xb4, 0x30, 0xcd, 0x21},
+         "dosrun: int 21h AX=3000h, a DOS function not provided, at 1000:0103\n"},
+        {"device information of standard input",
+         {0xb8, 0x00, 0x44, 0x31, 0xdb, 0xcd, 0x21},
+         "dosrun: int 21h AX=4400h on handle 0 at 1000:0105\n"},
+        {"16-bit OUT", {0xba, 0x78, 0x03, 0xef}, "dosrun: 16-bit OUT to port 0378h at 1000:0103\n"},
+        {"32-bit IN",
+         {0xba, 0x79, 0x03, 0x66, 0xed},
+         "dosrun: 32-bit IN from port 0379h at 1000:0103\n"},
+        {"far jump out",
+         {0xea, 0x00, 0x00, 0x00, 0x20},
+         "dosrun: jump outside the program's image at 2000:0000\n"},
+        {"running off the end", {0x90}, "dosrun: jump outside the program's image at 1000:0101\n"},
+        {"a hang",
+         {0x90, 0xeb, 0xfe},
+         "dosrun: more than 10000000 instructions without a key test at 1000:0101\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = RunCom(c.code);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.exit_code, 2);
+    }
+}
+
+TEST(DosRun, KeyTestsKeepALongRunGoing)
+{
+    // mov si,60; o: mov cx,0FFFFh; i: mov ah,0Bh; int 21h; loop i; dec si;
+    // jnz o; mov ax,4C05h; int 21h: 11.8 million instructions, above the
+    // bound were it counted across key tests.  A key far in the future
+    // spares asking standard input four million times.
+    const std::string scenario = TempPath("no-key.scn");
+    std::ofstream(scenario) << "key 4000000000\n";
+    const ProgramRun run = RunCom({0xbe, 0x3c, 0x00, 0xb9, 0xff, 0xff, 0xb4, 0x0b, 0xcd, 0x21,
+                                   0xe2, 0xfa, 0x4e, 0x75, 0xf4, 0xb8, 0x05, 0x4c, 0xcd, 0x21},
+                                  {}, scenario);
+    unlink(scenario.c_str());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_code, 5);
+}
+
+} // namespace
