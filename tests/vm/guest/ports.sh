@@ -38,21 +38,30 @@ done
 end
 
 # The remedy is taken from the refusal itself, between its backticks, and
-# run on the program as it stands there.
+# run as it stands, on the program when the message says so.
 begin user_remedy
 show $user $copy 1
 remedy=$(sed -n 's/.*`\(.*\)`.*/\1/p' /tmp/show.err)
+grep -q '` on the program' /tmp/show.err && remedy="$remedy $copy"
 echo "remedy: $remedy"
-$remedy "$copy"
+$remedy
 echo "setcap: exit $?"
 show $user $copy 1
 end
 
+# Each capability alone; the remedy in the refusal must name the other.
 begin user_too_few
-for caps in cap_sys_rawio cap_dac_override; do
-    setcap "$caps+ep" "$copy"
-    echo "capabilities: $caps"
+for caps in cap_sys_rawio:cap_dac_override cap_dac_override:cap_sys_rawio; do
+    given=${caps%:*}
+    missing=${caps#*:}
+    setcap "$given+ep" "$copy"
+    echo "capabilities: $given"
     show $user $copy 1
+    remedy=$(sed -n 's/.*`\(.*\)`.*/\1/p' /tmp/show.err)
+    case $remedy in
+    *"$missing"*) echo "the remedy names $missing" ;;
+    *) echo "the remedy does not name $missing" ;;
+    esac
 done
 end
 
@@ -116,6 +125,7 @@ cat /tmp/claim.out
 echo "active: $(cat /proc/sys/dev/parport/parport0/devices/active)"
 vm_helper setregs 0x378 0x69 0x04
 vm_helper setregs 0x278 0x96 0x08
+vm_helper setregs 0x268 0xc3 0x0c
 vm_helper regs $ports
 show lptpad 1
 show lptpad 3
