@@ -114,7 +114,8 @@ done
 end
 
 begin ppdev_busy
-vm_helper claim /dev/parport0 >/tmp/claim.out 2>&1 &
+: >/tmp/claim.out
+vm_helper claim /dev/parport0 >>/tmp/claim.out 2>&1 &
 claimer=$!
 tries=0
 while ! grep -q claimed /tmp/claim.out && [ $tries -lt 100 ]; do
