@@ -1,0 +1,141 @@
+# The boot with printer ports: QEMU's isa-parallel at 0x378 and 0x278,
+# which SeaBIOS finds and lists in the BIOS table, and at 0x268, which it
+# never probes.  First every port is driven directly, with no parport
+# module loaded; then the kernel's parport_pc (told about all three) and
+# ppdev are loaded and the same runs go through the ppdev claim.
+
+user="vm_helper asuser 1000 1000"
+copy=/mnt/caps/lptpad
+ports="0x378 0x278 0x268"
+
+# A copy to give capabilities to: on a tmpfs, which keeps them in an
+# extended attribute, and run by a user with none of its own.
+mkdir -p /mnt/caps
+mount -t tmpfs -o mode=755 tmpfs /mnt/caps
+cp /usr/bin/lptpad "$copy"
+mkdir /tmp/u
+chown 1000:1000 /tmp/u
+# A file the user may not read; the privileged copy must not read it for him.
+echo "root-only line" >/tmp/secret
+chmod 600 /tmp/secret
+
+begin direct_runs
+for n in 1 2 3 5; do
+    show lptpad $n
+done
+end
+
+begin direct_restore
+vm_helper setregs 0x378 0x5a 0x04
+vm_helper setregs 0x278 0xa5 0x0c
+vm_helper setregs 0x268 0x3c 0x08
+vm_helper regs $ports
+for n in 1 2; do
+    lptpad $n </dev/null >/dev/null 2>&1
+    echo "lptpad $n: exit $?"
+    vm_helper regs $ports
+done
+end
+
+# The remedy is taken from the refusal itself, between its backticks, and
+# run as it stands, on the program when the message says so.
+begin user_remedy
+show $user $copy 1
+remedy=$(sed -n 's/.*`\(.*\)`.*/\1/p' /tmp/show.err)
+grep -q '` on the program' /tmp/show.err && remedy="$remedy $copy"
+echo "remedy: $remedy"
+$remedy
+echo "setcap: exit $?"
+show $user $copy 1
+end
+
+# Each capability alone; the remedy in the refusal must name the other.
+begin user_too_few
+for caps in cap_sys_rawio:cap_dac_override cap_dac_override:cap_sys_rawio; do
+    given=${caps%:*}
+    missing=${caps#*:}
+    setcap "$given+ep" "$copy"
+    echo "capabilities: $given"
+    show $user $copy 1
+    remedy=$(sed -n 's/.*`\(.*\)`.*/\1/p' /tmp/show.err)
+    case $remedy in
+    *"$missing"*) echo "the remedy names $missing" ;;
+    *) echo "the remedy does not name $missing" ;;
+    esac
+done
+end
+
+# With raised privileges the simulator's files would be opened with them.
+begin privileged_sim
+setcap cap_sys_rawio,cap_dac_override+ep "$copy"
+show $user /usr/bin/env LPTPAD_SIM=demo LPTPAD_SIM_TRACE=/tmp/u/trace $copy 1
+[ -e /tmp/u/trace ] && echo "trace: created" || echo "trace: not created"
+show $user /usr/bin/env LPTPAD_SIM=/tmp/secret $copy 1
+show $user /usr/bin/env LPTPAD_SIM_TRACE=/tmp/u/trace $copy 1
+[ -e /tmp/u/trace ] && echo "trace: created" || echo "trace: not created"
+end
+
+# Root without raised privileges keeps both.
+begin root_sim
+show env LPTPAD_SIM=demo LPTPAD_SIM_TRACE=/tmp/root.trace lptpad 5
+head -n 1 /tmp/root.trace
+end
+
+# The program's only write to the pipe is the flush at exit, after the
+# survey and the verdict; it waits there, and its capabilities are read.
+begin caps_dropped
+show vm_helper blocked /bin/vm_helper asuser 1000 1000 $copy 1
+end
+
+begin kernel_ports
+load parport_pc io=0x378,0x278,0x268 irq=none,none,none
+load ppdev
+for dir in /proc/sys/dev/parport/parport*; do
+    echo "${dir##*/} $(tr '\t' ' ' <"$dir/base-addr")"
+done
+end
+
+begin ppdev_runs
+for n in 1 2 3 5; do
+    show lptpad $n
+done
+end
+
+begin ppdev_restore
+vm_helper setregs 0x378 0x5a 0x04
+vm_helper setregs 0x278 0xa5 0x0c
+vm_helper setregs 0x268 0x3c 0x08
+vm_helper regs $ports
+for n in 1 3; do
+    lptpad $n </dev/null >/dev/null 2>&1
+    echo "lptpad $n: exit $?"
+    vm_helper regs $ports
+done
+end
+
+begin ppdev_busy
+: >/tmp/claim.out
+vm_helper claim /dev/parport0 >>/tmp/claim.out 2>&1 &
+claimer=$!
+tries=0
+while ! grep -q claimed /tmp/claim.out && [ $tries -lt 100 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+done
+cat /tmp/claim.out
+echo "active: $(cat /proc/sys/dev/parport/parport0/devices/active)"
+vm_helper setregs 0x378 0x69 0x04
+vm_helper setregs 0x278 0x96 0x08
+vm_helper setregs 0x268 0xc3 0x0c
+vm_helper regs $ports
+show lptpad 1
+show lptpad 3
+vm_helper regs $ports
+kill $claimer
+wait $claimer 2>/dev/null
+end
+
+begin user_ppdev
+setcap cap_sys_rawio,cap_dac_override+ep "$copy"
+show $user $copy 3
+end
