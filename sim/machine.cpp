@@ -291,10 +291,15 @@ std::uint16_t SimGetLptBase(std::int16_t n)
     return base;
 }
 
-bool SimPollKey()
+void SimTick()
 {
     ++g.key_tests;
     Advance();
+}
+
+bool SimPollKey()
+{
+    SimTick();
     if (g.scenario.has_key)
         return Reached(g.scenario.key, g.scenario.key.timed ? ElapsedMs() : 0);
     return StdinKeyWaiting();
