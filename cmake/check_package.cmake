@@ -1,6 +1,7 @@
 # Installs the build under a scratch prefix, makes the Debian package, and
-# checks that both hold the program and its manual page (and the DOS
-# program when it was built), and that the packaged program runs.
+# checks that both hold the programs and their manual pages, the unit
+# template and the example udev rule (and the DOS program when it was
+# built), and that the packaged programs run.
 if(NOT DPKG_DEB)
   message(FATAL_ERROR "dpkg-deb is not installed")
 endif()
@@ -14,7 +15,8 @@ function(run)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
-set(files bin/lptpad share/man/man1/lptpad.1)
+set(files bin/lptpad share/man/man1/lptpad.1 bin/lptpad-input share/man/man1/lptpad-input.1
+          lib/systemd/system/lptpad-input@.service share/doc/lptpad/examples/60-lptpad-input.rules)
 if(HAS_COM)
   list(APPEND files share/lptpad/LPTPAD.COM)
 endif()
@@ -50,5 +52,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env LPTPAD_SIM=demo ${WORK}/root/usr
                 INPUT_FILE /dev/null RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "Support for 4 button joystick detected\n")
   message(FATAL_ERROR "the packaged lptpad did not run (${rc}):\n${out}")
+endif()
+execute_process(COMMAND ${WORK}/root/usr/bin/lptpad-input --version RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^lptpad-input [0-9]")
+  message(FATAL_ERROR "the packaged lptpad-input did not run (${rc}):\n${out}")
 endif()
 file(REMOVE_RECURSE ${WORK})

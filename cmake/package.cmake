@@ -4,6 +4,13 @@ include(GNUInstallDirs)
 
 install(TARGETS lptpad RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/man/lptpad.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# lptpad-input, its unit template (installed, never enabled here) and the
+# udev rule, which is only an example: it widens who may make input devices.
+install(TARGETS lptpad-input RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/man/lptpad-input.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/input/lptpad-input@.service DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/input/60-lptpad-input.rules
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 if(TARGET lptpad_com)
   install(FILES ${PROJECT_BINARY_DIR}/LPTPAD.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/lptpad)
   set(LPTPAD_PACKAGE_HAS_COM ON)
@@ -31,6 +38,10 @@ if(LPTPAD_TESTS)
   add_test(NAME manual_page_lint
            COMMAND ${CMAKE_COMMAND} -DMANDOC=${LPTPAD_MANDOC}
                    -DPAGE=${PROJECT_SOURCE_DIR}/man/lptpad.1
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_manual.cmake)
+  add_test(NAME input_manual_page_lint
+           COMMAND ${CMAKE_COMMAND} -DMANDOC=${LPTPAD_MANDOC}
+                   -DPAGE=${PROJECT_SOURCE_DIR}/man/lptpad-input.1
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_manual.cmake)
 
   find_program(LPTPAD_DPKG_DEB dpkg-deb)

@@ -445,10 +445,15 @@ void SimBiosData(std::uint16_t lpt[4], std::uint16_t* base_kib)
     *base_kib = g.base_kib;
 }
 
-bool SimPollKey()
+void SimTick()
 {
     ++g.key_tests;
     Advance();
+}
+
+bool SimPollKey()
+{
+    SimTick();
     if (g.scenario.has_key)
         return Reached(g.scenario.key, g.scenario.key.timed ? ElapsedMs() : 0);
     return StdinKeyWaiting();

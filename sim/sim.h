@@ -27,3 +27,6 @@ void SimBiosData(std::uint16_t lpt[4], std::uint16_t* base_kib);
 // One key test: advances the joystick's schedule and tells whether a key is
 // waiting (asking standard input when the scenario names no key).
 [[nodiscard]] bool SimPollKey();
+// One key test's worth of the schedule, without asking for a key: for a
+// program that samples the joystick but never reads the keyboard.
+void SimTick();

@@ -1,0 +1,338 @@
+// lptpad-input's sampling loop on the simulated PC, in a child process per
+// run as the program runs it, writing to a pipe in place of /dev/uinput:
+//   - CPU time per second of wall time at 1000 Hz with the stick still
+//     (bound: under 1 % of one core), beside a loop that only sleeps to
+//     the same deadlines;
+//   - the delay from a line change to its event, from the moment the
+//     scenario's schedule changes the line to the moment a reader has the
+//     event (bound: one period plus 200 us at the 99th percentile).
+// Prints one table; exits 1 when a bound is missed.  With --smoke the runs
+// are short and the times are not held to their bounds.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/input.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "driver/lptpad.h"
+#include "input/sampler.h"
+#include "platform/host/backend.h"
+#include "sim/scenario.h"
+#include "sim/sim.h"
+
+namespace {
+
+// The simulated PC keeps its schedule on the coarse clock, which moves a
+// jiffy (1-4 ms) at a time: far too coarse to time a delay bound of
+// 200 us.  For the delay runs it is given the precise clock instead, so
+// that a change falls exactly on its scenario time in milliseconds.
+bool g_precise_schedule;
+
+using ClockGettime = int (*)(clockid_t, timespec*);
+
+ClockGettime RealClockGettime()
+{
+    static const auto real = reinterpret_cast<ClockGettime>(dlsym(RTLD_NEXT, "clock_gettime"));
+    return real;
+}
+
+} // namespace
+
+extern "C" int clock_gettime(clockid_t clock, timespec* t) noexcept
+{
+    if (g_precise_schedule && clock == CLOCK_MONOTONIC_COARSE)
+        clock = CLOCK_MONOTONIC;
+    return RealClockGettime()(clock, t);
+}
+
+namespace {
+
+std::int64_t NowNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * kNsPerSecond + t.tv_nsec;
+}
+
+std::int64_t NowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Loads the machine and returns the schedule's start in milliseconds as
+// the simulated PC took it, read on both sides of the load until they agree.
+std::int64_t Load(const char* text)
+{
+    Scenario scenario;
+    std::string error;
+    if (!ParseScenario(text, "bench", &scenario, &error)) {
+        std::fprintf(stderr, "input_bench: %s\n", error.c_str());
+        std::exit(1);
+    }
+    for (;;) {
+        const std::int64_t before = NowMs();
+        SimLoad(scenario);
+        if (NowMs() == before)
+            return before;
+    }
+}
+
+// In the child: what lptpad-input does after start-up, then exit.
+[[noreturn]] void RunChild(int fd, int rate, std::int64_t delay_ns)
+{
+    UseBackend(
+        PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimPollKey, nullptr, nullptr});
+    InstallStopSignals();
+    const std::int16_t r = InitLptPad(1);
+    if (r < 0)
+        _exit(2);
+    if (delay_ns > 0) {
+        const timespec d{0, static_cast<long>(delay_ns)};
+        nanosleep(&d, nullptr);
+    }
+    std::string error;
+    const Sampling s{fd, r == kLptPadFourButtons, kNsPerSecond / rate, SimTick};
+    _exit(RunSampling(s, &error) ? 0 : 3);
+}
+
+// The reference: only what a loop at this rate cannot avoid, the clock
+// read and the sleep to the next deadline.
+[[noreturn]] void RunReference(int rate)
+{
+    InstallStopSignals();
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    while (!StopRequested()) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        deadline = NextDeadline(deadline, now, kNsPerSecond / rate);
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+    }
+    _exit(0);
+}
+
+pid_t StartChild(int fd, int rate, std::int64_t delay_ns)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        RunChild(fd, rate, delay_ns);
+    return pid;
+}
+
+pid_t StartReference(int rate)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        RunReference(rate);
+    return pid;
+}
+
+bool StopChild(pid_t pid, rusage* usage)
+{
+    kill(pid, SIGTERM);
+    int status = 0;
+    if (wait4(pid, &status, 0, usage) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+constexpr char kStill[] = "lpt 1 0x378\nport 0x378 bidirectional\njoystick 0x378\n";
+
+// Every 2 or 3 ms the stick goes up with fire 1 held, or back.
+constexpr char kMoving[] = R"(lpt 1 0x378
+port 0x378 bidirectional
+joystick 0x378
+at 0ms none
+at 2ms up fire_1
+repeat 5ms
+)";
+constexpr std::int64_t kUpAtMs = 2;
+constexpr std::int64_t kRepeatMs = 5;
+
+struct CpuResult {
+    bool ok = false;
+    double share = 0; // of one core
+    double wall_s = 0;
+};
+
+CpuResult MeasureCpu(double seconds, bool reference)
+{
+    CpuResult r;
+    Load(kStill);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const std::int64_t start = NowNs();
+    const pid_t pid = reference ? StartReference(kDefaultRate) : StartChild(null, kDefaultRate, 0);
+    const timespec d{
+        static_cast<time_t>(seconds),
+        static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
+    nanosleep(&d, nullptr);
+    rusage usage{};
+    r.ok = StopChild(pid, &usage);
+    r.wall_s = static_cast<double>(NowNs() - start) / 1e9;
+    close(null);
+    r.share = (Seconds(usage.ru_utime) + Seconds(usage.ru_stime)) / r.wall_s;
+    return r;
+}
+
+struct DelayResult {
+    bool ok = false;
+    std::string error;
+    std::vector<double> us;
+};
+
+// One run: a child at rate starting its grid at a random phase, the parent
+// reading the pipe and timing each report against the change it reports.
+void MeasureDelayRun(int rate, int changes, std::mt19937* random, DelayResult* out)
+{
+    g_precise_schedule = true;
+    const std::int64_t start_ms = Load(kMoving);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        out->error = std::string("pipe: ") + std::strerror(errno);
+        return;
+    }
+    const std::int64_t period = kNsPerSecond / rate;
+    std::uniform_int_distribution<std::int64_t> phase(0, period - 1);
+    const pid_t pid = StartChild(fds[1], rate, phase(*random));
+    close(fds[1]);
+    int seen = 0;
+    std::vector<input_event> batch;
+    while (seen < changes) {
+        input_event e;
+        if (read(fds[0], &e, sizeof e) != static_cast<ssize_t>(sizeof e)) {
+            out->error = "the loop's pipe ended early";
+            break;
+        }
+        if (e.type != EV_SYN) {
+            batch.push_back(e);
+            continue;
+        }
+        const std::int64_t now = NowNs();
+        // Which change this report is: up (ABS_Y -1) at kUpAtMs into each
+        // repeat, centred at its start; the latest such moment before now.
+        const bool up = !batch.empty() && batch[0].code == ABS_Y && batch[0].value == -1;
+        batch.clear();
+        const std::int64_t elapsed_ms = now / 1000000 - start_ms;
+        std::int64_t at_ms = elapsed_ms / kRepeatMs * kRepeatMs + (up ? kUpAtMs : 0);
+        if (at_ms > elapsed_ms)
+            at_ms -= kRepeatMs;
+        const std::int64_t at = (start_ms + at_ms) * 1000000;
+        out->us.push_back(static_cast<double>(now - at) / 1e3);
+        ++seen;
+    }
+    rusage usage{};
+    if (!StopChild(pid, &usage) && out->error.empty())
+        out->error = "the loop did not end cleanly on SIGTERM";
+    close(fds[0]);
+    g_precise_schedule = false;
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t i =
+        std::min(v.size() - 1, static_cast<std::size_t>(p / 100.0 * static_cast<double>(v.size())));
+    return v[i];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool smoke = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0) {
+            smoke = true;
+        } else {
+            std::fprintf(stderr, "input_bench: unknown argument '%s'\n", argv[i]);
+            return 1;
+        }
+    }
+    if (!RealClockGettime()) {
+        std::fprintf(stderr, "input_bench: clock_gettime not found: %s\n", dlerror());
+        return 1;
+    }
+    bool failed = false;
+
+    // In ABBA order, so that a change of load on the machine falls on both.
+    const double window = smoke ? 0.2 : 5.0;
+    CpuResult cpu, ref;
+    cpu.ok = ref.ok = true;
+    for (bool reference : {false, true, true, false}) {
+        const CpuResult one = MeasureCpu(window, reference);
+        CpuResult& sum = reference ? ref : cpu;
+        sum.ok = sum.ok && one.ok;
+        sum.share += one.share / 2;
+        sum.wall_s += one.wall_s;
+    }
+    const double cpu_pct = cpu.share * 100;
+    const double ref_pct = ref.share * 100;
+    const bool cpu_met = cpu.ok && cpu_pct < 1.0;
+    const char* cpu_verdict = smoke ? "-" : cpu_met ? "yes" : "NO";
+    std::printf("| measure | figure | reference | bound | met |\n|---|---:|---:|---|---|\n");
+    std::printf("| CPU per second of wall time, 1000 Hz, stick still, %.0f s | %.3f %% | %.3f %% "
+                "(sleep loop) | < 1 %% of a core | %s |\n",
+                cpu.wall_s, cpu_pct, ref_pct, cpu_verdict);
+    if (!cpu.ok || !ref.ok) {
+        std::fprintf(stderr, "input_bench: the still run did not end cleanly\n");
+        failed = true;
+    }
+    failed = failed || (!smoke && !cpu_met);
+
+    std::mt19937 random(12345);
+    for (int rate : {kDefaultRate}) {
+        DelayResult d;
+        // The grid's phase against the schedule's whole milliseconds is fixed
+        // within a run, so many short runs each start at a random phase.
+        const int runs = smoke ? 1 : 50;
+        const int changes = smoke ? 10 : 40;
+        for (int i = 0; i < runs && d.error.empty(); ++i)
+            MeasureDelayRun(rate, changes, &random, &d);
+        if (!d.error.empty() || d.us.empty()) {
+            std::fprintf(stderr, "input_bench: %s\n", d.error.c_str());
+            failed = true;
+            continue;
+        }
+        const double period_us = 1e6 / rate;
+        const double p50 = Percentile(d.us, 50), p99 = Percentile(d.us, 99);
+        const double max = *std::max_element(d.us.begin(), d.us.end());
+        const bool met = p99 <= period_us + 200;
+        std::printf(
+            "| us from a line change to its event, %d Hz, %zu changes: median / p99 / max | "
+            "%.0f / %.0f / %.0f | | p99 <= %.0f us | %s |\n",
+            rate, d.us.size(), p50, p99, max, period_us + 200,
+            smoke ? "-"
+            : met ? "yes"
+                  : "NO");
+        failed = failed || (!smoke && !met);
+        const double min = *std::min_element(d.us.begin(), d.us.end());
+        if (min < 0) {
+            std::fprintf(stderr, "input_bench: an event before its change (%.0f us)\n", min);
+            failed = true;
+        }
+    }
+    if (smoke)
+        std::printf("\n(smoke run: times are not held to their bounds)\n");
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,115 @@
+#include "input/device.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/uinput.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "input/events.h"
+
+static_assert(kMaxDeviceName == UINPUT_MAX_NAME_SIZE, "the kernel's limit on a device name");
+
+namespace {
+
+constexpr int kAxes[] = {ABS_X, ABS_Y};
+
+// ioctl's request type differs between C libraries; the value is the same.
+template <typename Arg> bool Ioctl(int fd, unsigned long request, Arg arg)
+{
+    int r;
+    do {
+        r = ioctl(fd, request, arg);
+    } while (r < 0 && errno == EINTR);
+    return r == 0;
+}
+
+std::string Refused(const char* path, const char* step)
+{
+    const int err = errno;
+    if (err == ENOTTY || err == EINVAL)
+        return std::string(path) + " is not the uinput module (" + step + ": " +
+               std::strerror(err) + "); load it with `modprobe uinput`";
+    return std::string("cannot create the input device through ") + path + " (" + step + ": " +
+           std::strerror(err) + ")";
+}
+
+} // namespace
+
+std::string DefaultDeviceName(int port)
+{
+    return "Digital joystick on parallel port " + std::to_string(port);
+}
+
+int OpenUinput(const char* path, std::string* error)
+{
+    // A device node can exist while no driver stands behind it, which open
+    // reports as ENODEV or ENXIO rather than ENOENT.
+    const int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    const int err = errno;
+    const std::string cause = std::string(path) + " (" + std::strerror(err) + ")";
+    if (err == ENOENT || err == ENODEV || err == ENXIO)
+        *error = "no uinput module at " + cause + "; load it with `modprobe uinput`";
+    else if (err == EACCES || err == EPERM)
+        *error = "no right to open " + cause +
+                 "; run lptpad-input as root, or let a group write to it with a udev rule "
+                 "such as the 60-lptpad-input.rules example";
+    else
+        *error = "cannot open " + cause;
+    return -1;
+}
+
+bool CreateInputDevice(int fd, const char* path, const std::string& name, bool four,
+                       std::string* error)
+{
+    if (!Ioctl(fd, UI_SET_EVBIT, EV_ABS) || !Ioctl(fd, UI_SET_EVBIT, EV_KEY)) {
+        *error = Refused(path, "UI_SET_EVBIT");
+        return false;
+    }
+    for (int axis : kAxes) {
+        if (!Ioctl(fd, UI_SET_ABSBIT, axis)) {
+            *error = Refused(path, "UI_SET_ABSBIT");
+            return false;
+        }
+    }
+    for (int i = 0; i < (four ? 4 : 1); ++i) {
+        if (!Ioctl(fd, UI_SET_KEYBIT, kFireKeys[i])) {
+            *error = Refused(path, "UI_SET_KEYBIT");
+            return false;
+        }
+    }
+
+    uinput_setup setup{};
+    setup.id.bustype = BUS_PARPORT;
+    setup.id.version = 1;
+    std::strncpy(setup.name, name.c_str(), sizeof setup.name - 1);
+    if (!Ioctl(fd, UI_DEV_SETUP, &setup)) {
+        *error = Refused(path, "UI_DEV_SETUP");
+        return false;
+    }
+    for (int axis : kAxes) {
+        uinput_abs_setup abs{};
+        abs.code = static_cast<__u16>(axis);
+        abs.absinfo.minimum = -1;
+        abs.absinfo.maximum = 1;
+        if (!Ioctl(fd, UI_ABS_SETUP, &abs)) {
+            *error = Refused(path, "UI_ABS_SETUP");
+            return false;
+        }
+    }
+    if (!Ioctl(fd, UI_DEV_CREATE, 0)) {
+        *error = Refused(path, "UI_DEV_CREATE");
+        return false;
+    }
+    return true;
+}
+
+void DestroyInputDevice(int fd)
+{
+    Ioctl(fd, UI_DEV_DESTROY, 0);
+    close(fd);
+}

@@ -1,0 +1,86 @@
+// lptpad-input: the joystick interface as an input device of the kernel,
+// so that games and emulators on Linux can read it.  The driver samples the
+// port; every change reaches /dev/input through uinput.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/lptpad.h"
+#include "input/device.h"
+#include "input/options.h"
+#include "input/platform.h"
+#include "input/refusals.h"
+#include "input/sampler.h"
+
+namespace {
+
+constexpr char kProgram[] = "lptpad-input";
+
+int Fail(const std::string& what)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgram, what.c_str());
+    return 1;
+}
+
+int UsageError(const std::string& what)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, what.c_str(), kProgram);
+    return 1;
+}
+
+int PrintText(const char* text)
+{
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0)
+        return Fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::string error;
+    switch (ParseOptions(argc, argv, &options, &error)) {
+    case Parsed::kUsageError:
+        return UsageError(error);
+    case Parsed::kHelp:
+        return PrintText(kHelpText);
+    case Parsed::kVersion:
+        return PrintText(kVersionText);
+    case Parsed::kRun:
+        break;
+    }
+    // Before anything is claimed: a stop request during start-up then ends
+    // the run at its first pass, through the same clean path.
+    InstallStopSignals();
+
+    InputPlatform platform{};
+    if (!OpenPlatform(&platform, &error))
+        return Fail(error);
+    // Opened before the port is probed, so that a missing module or a
+    // missing right leaves the port untouched.  Every privileged step is
+    // done once this descriptor is held: the ports are granted and claimed,
+    // and uinput is open.  Dropping capabilities belongs right here.
+    const int fd = OpenUinput(kUinputPath, &error);
+    if (fd < 0)
+        return Fail(error);
+
+    // From here on the driver's exit routine puts the port back at exit,
+    // on every path below.
+    const std::int16_t detected = InitLptPad(static_cast<std::int16_t>(options.port));
+    if (detected < 0)
+        return Fail(InitFailure(detected, options.port));
+    bool four = false;
+    if (!ChooseButtons(options.buttons, detected, options.port, &four, &error))
+        return Fail(error);
+
+    const std::string name = options.name.empty() ? DefaultDeviceName(options.port) : options.name;
+    if (!CreateInputDevice(fd, kUinputPath, name, four, &error))
+        return Fail(error);
+    const Sampling sampling{fd, four, kNsPerSecond / options.rate, platform.tick};
+    const bool ok = RunSampling(sampling, &error);
+    DestroyInputDevice(fd);
+    return ok ? 0 : Fail(error);
+}

@@ -1,0 +1,172 @@
+#include "input/options.h"
+
+#include <cstring>
+
+#include <getopt.h>
+
+#include "input/device.h"
+#include "input/sampler.h"
+#include "tester/version.h"
+
+const char kHelpText[] =
+    "Usage: lptpad-input [OPTION]... PORT\n"
+    "Present the digital joystick interface on printer port PORT (1-4) as a\n"
+    "joystick of the kernel's input layer, through /dev/uinput, until SIGINT,\n"
+    "SIGTERM or SIGHUP.\n"
+    "\n"
+    "  --rate HZ           samples per second, 10 to 10000 (default 1000)\n"
+    "  --buttons auto|1|4  fire buttons to report: what detection found (auto,\n"
+    "                      the default), only the first, or all four; 4 needs a\n"
+    "                      port detected as four-button\n"
+    "  --name TEXT         the input device's name (default \"Digital joystick on\n"
+    "                      parallel port PORT\"), at most 79 bytes\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "LPTPAD_SIM=demo or LPTPAD_SIM=FILE runs on the simulated PC, as lptpad does.\n";
+
+const char kVersionText[] = "lptpad-input " LPTPAD_VERSION "\n";
+
+namespace {
+
+enum : int { kOptRate = 1, kOptButtons, kOptName, kOptHelp, kOptVersion };
+
+const option kLongOptions[] = {
+    {"rate", required_argument, nullptr, kOptRate},
+    {"buttons", required_argument, nullptr, kOptButtons},
+    {"name", required_argument, nullptr, kOptName},
+    {"help", no_argument, nullptr, kOptHelp},
+    {"version", no_argument, nullptr, kOptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Decimal digits only, so that "1e3", "+5" and " 7" are refused rather
+// than read as something the user did not write.  Values too long to be in
+// any range here read as out of range.
+bool ParseNumber(const char* text, long* value)
+{
+    if (*text == '\0')
+        return false;
+    long v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        if (v < 1000000)
+            v = v * 10 + (*p - '0');
+    }
+    *value = v;
+    return true;
+}
+
+bool ParseRate(const char* text, int* rate, std::string* error)
+{
+    long v = 0;
+    if (!ParseNumber(text, &v)) {
+        *error = std::string("the rate '") + text + "' is not a whole number of samples per second";
+        return false;
+    }
+    if (v < kMinRate || v > kMaxRate) {
+        *error = std::string("the rate ") + text + " is out of range (" + std::to_string(kMinRate) +
+                 "-" + std::to_string(kMaxRate) + " samples per second)";
+        return false;
+    }
+    *rate = static_cast<int>(v);
+    return true;
+}
+
+bool ParseButtons(const char* text, Buttons* buttons, std::string* error)
+{
+    if (std::strcmp(text, "auto") == 0)
+        *buttons = Buttons::kAuto;
+    else if (std::strcmp(text, "1") == 0)
+        *buttons = Buttons::kOne;
+    else if (std::strcmp(text, "4") == 0)
+        *buttons = Buttons::kFour;
+    else {
+        *error = std::string("the button count '") + text + "' is not auto, 1 or 4";
+        return false;
+    }
+    return true;
+}
+
+bool ParseName(const char* text, std::string* name, std::string* error)
+{
+    const std::size_t n = std::strlen(text);
+    if (n == 0 || n >= kMaxDeviceName) {
+        *error = "the device name must be 1 to " + std::to_string(kMaxDeviceName - 1) +
+                 " bytes long, not " + std::to_string(n);
+        return false;
+    }
+    *name = text;
+    return true;
+}
+
+bool ParsePort(const char* text, int* port, std::string* error)
+{
+    if (text[0] < '1' || text[0] > '4' || text[1] != '\0') {
+        *error = std::string("the port '") + text + "' is not 1, 2, 3 or 4";
+        return false;
+    }
+    *port = text[0] - '0';
+    return true;
+}
+
+// getopt's own messages name argv[0], which may be any path; these name
+// the program the way every other message does.  c is what getopt_long
+// returned: ':' for a missing value, '?' for anything else it refused.
+std::string OptionError(int c, int argc, char** argv)
+{
+    const char* arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    for (const option* o = kLongOptions; optopt != 0 && o->name; ++o) {
+        if (o->val == optopt)
+            return std::string("the option '--") + o->name +
+                   (c == ':' ? "' needs a value" : "' takes no value");
+    }
+    if (optopt != 0)
+        return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+    return std::string("unknown option '") + arg + "'";
+}
+
+} // namespace
+
+Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error)
+{
+    *options = Options{};
+    options->rate = kDefaultRate;
+    opterr = 0;
+    optind = 0; // 0 also resets getopt's internal state, for repeated calls
+    int c;
+    while ((c = getopt_long(argc, argv, ":", kLongOptions, nullptr)) != -1) {
+        bool ok = true;
+        switch (c) {
+        case kOptRate:
+            ok = ParseRate(optarg, &options->rate, error);
+            break;
+        case kOptButtons:
+            ok = ParseButtons(optarg, &options->buttons, error);
+            break;
+        case kOptName:
+            ok = ParseName(optarg, &options->name, error);
+            break;
+        case kOptHelp:
+            return Parsed::kHelp;
+        case kOptVersion:
+            return Parsed::kVersion;
+        default:
+            *error = OptionError(c, argc, argv);
+            ok = false;
+            break;
+        }
+        if (!ok)
+            return Parsed::kUsageError;
+    }
+    if (optind >= argc) {
+        *error = "missing port number 1-4";
+        return Parsed::kUsageError;
+    }
+    if (optind + 1 < argc) {
+        *error = std::string("unexpected argument '") + argv[optind + 1] + "'";
+        return Parsed::kUsageError;
+    }
+    return ParsePort(argv[optind], &options->port, error) ? Parsed::kRun : Parsed::kUsageError;
+}

@@ -1,0 +1,23 @@
+// lptpad-input's command line.
+#pragma once
+
+#include <string>
+
+enum class Buttons { kAuto, kOne, kFour };
+
+struct Options {
+    int port = 0;
+    int rate = 0;
+    Buttons buttons = Buttons::kAuto;
+    std::string name; // empty: the default name for the port
+};
+
+enum class Parsed { kRun, kHelp, kVersion, kUsageError };
+
+// Reads argv into *options.  On kUsageError *error holds one line, without
+// the program's name, saying what is wrong.
+[[nodiscard]] Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error);
+
+// The text of --help and of --version.
+extern const char kHelpText[];
+extern const char kVersionText[];

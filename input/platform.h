@@ -1,0 +1,16 @@
+// Start-up of the platform under lptpad-input: the simulated PC or the
+// machine's own printer ports, as for lptpad.
+#pragma once
+
+#include <string>
+
+struct InputPlatform {
+    // Run once before each sample, or nullptr: the simulated PC moves its
+    // joystick only when asked, and lptpad-input never tests for a key.
+    void (*tick)();
+};
+
+// Chooses and opens the back end (LPTPAD_SIM=demo|FILE with
+// LPTPAD_SIM_TRACE, or the real ports) and routes the port functions to
+// it.  On failure *error holds one line and nothing has been touched.
+[[nodiscard]] bool OpenPlatform(InputPlatform* platform, std::string* error);

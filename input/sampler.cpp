@@ -1,0 +1,97 @@
+#include "input/sampler.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "driver/lptpad.h"
+#include "input/events.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop;
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void OnStopSignal(int)
+{
+    g_stop = 1;
+}
+
+std::int64_t ToNs(const timespec& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * kNsPerSecond + t.tv_nsec;
+}
+
+timespec FromNs(std::int64_t ns)
+{
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(ns / kNsPerSecond);
+    t.tv_nsec = static_cast<long>(ns % kNsPerSecond);
+    return t;
+}
+
+// Returns at the deadline or early on a stop signal; the handler is
+// installed without SA_RESTART, so the sleep ends with EINTR.
+void SleepUntil(const timespec& deadline)
+{
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        if (g_stop)
+            return;
+    }
+}
+
+} // namespace
+
+timespec NextDeadline(const timespec& deadline, const timespec& now, std::int64_t period_ns)
+{
+    std::int64_t next = ToNs(deadline) + period_ns;
+    const std::int64_t late = ToNs(now) - next;
+    if (late > period_ns)
+        next += late / period_ns * period_ns;
+    return FromNs(next);
+}
+
+void InstallStopSignals()
+{
+    for (int sig : kStopSignals) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+bool StopRequested()
+{
+    return g_stop != 0;
+}
+
+bool RunSampling(const Sampling& s, std::string* error)
+{
+    void (*const reader)() = s.four ? ReadLptPad4Button : ReadLptPad1Button;
+    // The device starts centred with every button up, as detection found
+    // the stick, so only a difference from that is news to a reader.
+    LptPadFlags reported{};
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    while (!g_stop) {
+        if (s.tick)
+            s.tick();
+        reader();
+        if (!EmitSample(s.fd, reported, JoystickState, s.four)) {
+            *error = std::string("cannot pass the joystick's events to the input device: ") +
+                     std::strerror(errno);
+            return false;
+        }
+        reported = JoystickState;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        deadline = NextDeadline(deadline, now, s.period_ns);
+        SleepUntil(deadline);
+    }
+    return true;
+}

@@ -1,0 +1,37 @@
+// The sampling loop: one reading of the port per period at absolute
+// deadlines, the changes passed on as input events, until a stop signal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <time.h>
+
+constexpr int kMinRate = 10;
+constexpr int kMaxRate = 10000;
+constexpr int kDefaultRate = 1000;
+
+constexpr std::int64_t kNsPerSecond = 1000000000;
+
+// The deadline after deadline, one period on; when now is already more
+// than a period past that, whole periods are skipped so that the loop
+// takes one sample late instead of a burst of them to catch up.
+[[nodiscard]] timespec NextDeadline(const timespec& deadline, const timespec& now,
+                                    std::int64_t period_ns);
+
+// SIGINT, SIGTERM and SIGHUP end the loop from now on; a signal that was
+// ignored when the program started stays ignored.
+void InstallStopSignals();
+// True once one of them has arrived.
+[[nodiscard]] bool StopRequested();
+
+struct Sampling {
+    int fd;    // where the events go
+    bool four; // sample and report four buttons, not one
+    std::int64_t period_ns;
+    void (*tick)(); // run before each sample, or nullptr
+};
+
+// Samples until StopRequested.  False, with one line in *error, when the
+// events could not be written.
+[[nodiscard]] bool RunSampling(const Sampling& s, std::string* error);

@@ -1,0 +1,129 @@
+// The built lptpad-input as a user runs it: usage errors, --help,
+// --version, the rate's bounds, and a run on the simulated PC where
+// /dev/uinput cannot be had.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+ProgramRun RunInput(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+{
+    const std::string out_path = TempPath("input-stdout");
+    const std::string err_path = TempPath("input-stderr");
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = SpawnProgram(LPTPAD_INPUT_PROGRAM, args, env, in, out, err);
+    close(in);
+    close(out);
+    close(err);
+    ProgramRun run;
+    WaitProgram(pid, &run);
+    run.out = ReadFile(out_path);
+    run.err = ReadFile(err_path);
+    unlink(out_path.c_str());
+    unlink(err_path.c_str());
+    return run;
+}
+
+constexpr char kTry[] = "Try 'lptpad-input --help'.\n";
+
+TEST(InputCli, UsageErrorsAreOneLineAndAHint)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;
+    } const cases[] = {
+        {{}, "missing port number 1-4"},
+        {{"0"}, "the port '0' is not 1, 2, 3 or 4"},
+        {{"5"}, "the port '5' is not 1, 2, 3 or 4"},
+        {{"12"}, "the port '12' is not 1, 2, 3 or 4"},
+        {{""}, "the port '' is not 1, 2, 3 or 4"},
+        {{"1", "2"}, "unexpected argument '2'"},
+        {{"--rate", "9", "1"}, "the rate 9 is out of range (10-10000 samples per second)"},
+        {{"--rate", "10001", "1"}, "the rate 10001 is out of range (10-10000 samples per second)"},
+        {{"--rate", "99999999999999999999", "1"},
+         "the rate 99999999999999999999 is out of range (10-10000 samples per second)"},
+        {{"--rate", "1e3", "1"}, "the rate '1e3' is not a whole number of samples per second"},
+        {{"--rate", "", "1"}, "the rate '' is not a whole number of samples per second"},
+        {{"--rate"}, "the option '--rate' needs a value"},
+        {{"--buttons", "2", "1"}, "the button count '2' is not auto, 1 or 4"},
+        {{"--name", "", "1"}, "the device name must be 1 to 79 bytes long, not 0"},
+        {{"--name", std::string(80, 'n'), "1"},
+         "the device name must be 1 to 79 bytes long, not 80"},
+        {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
+        {{"-r", "100", "1"}, "unknown option '-r'"},
+        {{"--version=2"}, "the option '--version' takes no value"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += "[" + a.substr(0, 20) + "]";
+        SCOPED_TRACE(shown);
+        const ProgramRun run = RunInput(c.args);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("lptpad-input: ") + c.line + "\n" + kTry);
+    }
+}
+
+TEST(InputCli, HelpDescribesEveryOption)
+{
+    const ProgramRun run = RunInput({"--help"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("Usage: lptpad-input [OPTION]... PORT\n", 0), 0u) << run.out;
+    for (const char* option : {"--rate HZ", "--buttons auto|1|4", "--name TEXT", "--help",
+                               "--version", "10 to 10000", "default 1000", "LPTPAD_SIM"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    // Help wins over what follows it, even a bad port.
+    EXPECT_EQ(RunInput({"--help", "9"}).out, run.out);
+}
+
+TEST(InputCli, VersionIsTheProjects)
+{
+    const ProgramRun run = RunInput({"--version"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "lptpad-input " LPTPAD_INPUT_VERSION "\n");
+}
+
+// Without a usable /dev/uinput the run stops at it, before the port is
+// probed: the trace holds no access at all, only the final latches as the
+// machine had them.  Where /dev/uinput works the device test covers it.
+TEST(InputCli, MissingUinputStopsBeforeThePortIsTouched)
+{
+    if (access("/dev/uinput", F_OK) == 0)
+        GTEST_SKIP() << "/dev/uinput exists here; the device test runs instead";
+    const std::string trace = TempPath("input-trace");
+    for (const char* rate : {"10", "10000"}) {
+        SCOPED_TRACE(rate);
+        const ProgramRun run =
+            RunInput({"--rate", rate, "1"}, {"LPTPAD_SIM=demo", "LPTPAD_SIM_TRACE=" + trace});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "lptpad-input: no uinput module at /dev/uinput (No such file or "
+                           "directory); load it with `modprobe uinput`\n");
+        EXPECT_EQ(ReadFile(trace),
+                  "final 0x378 data=0x0 ctrl=0xc\nfinal 0x278 data=0x0 ctrl=0xc\n");
+    }
+    unlink(trace.c_str());
+}
+
+TEST(InputCli, ABadScenarioIsAPlatformError)
+{
+    const ProgramRun run = RunInput({"1"}, {"LPTPAD_SIM=/nonexistent/machine.scn"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "lptpad-input: cannot open scenario file '/nonexistent/machine.scn': No "
+                       "such file or directory\n");
+}
+
+} // namespace

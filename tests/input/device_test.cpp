@@ -1,0 +1,146 @@
+// Opening uinput and creating the device, against paths that are not a
+// working uinput module; and the refusals after detection.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "input/device.h"
+#include "input/refusals.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+bool Contains(const std::string& s, const std::string& part)
+{
+    return s.find(part) != std::string::npos;
+}
+
+TEST(OpenUinput, AMissingModuleSaysToLoadIt)
+{
+    const std::string path = TempPath("no-uinput");
+    unlink(path.c_str());
+    std::string error;
+    EXPECT_EQ(OpenUinput(path.c_str(), &error), -1);
+    EXPECT_EQ(error, "no uinput module at " + path +
+                         " (No such file or directory); load it with `modprobe uinput`");
+}
+
+// A file only its owner may write, opened by someone else: as root the
+// test lets a child drop to nobody, since root itself is never refused.
+TEST(OpenUinput, NoRightToOpenItNamesRootAndTheUdevRule)
+{
+    const std::string path = TempPath("uinput-refused");
+    const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(made, 0);
+    close(made);
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 ? setresuid(65534, 65534, 65534) != 0 : chmod(path.c_str(), 0) != 0)
+            _exit(2);
+        std::string error;
+        const int fd = OpenUinput(path.c_str(), &error);
+        const ssize_t w = write(fds[1], error.data(), error.size());
+        _exit(fd == -1 && w == static_cast<ssize_t>(error.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    char buf[512];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    unlink(path.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string error(buf, static_cast<std::size_t>(n > 0 ? n : 0));
+    EXPECT_EQ(error, "no right to open " + path +
+                         " (Permission denied); run lptpad-input as root, or let a group write "
+                         "to it with a udev rule such as the 60-lptpad-input.rules example");
+}
+
+TEST(CreateInputDevice, SomethingElseAtThePathIsNotTakenForUinput)
+{
+    const std::string path = TempPath("not-uinput");
+    const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(made, 0);
+    close(made);
+    std::string error;
+    const int fd = OpenUinput(path.c_str(), &error);
+    ASSERT_GE(fd, 0) << error;
+    EXPECT_FALSE(CreateInputDevice(fd, path.c_str(), DefaultDeviceName(1), true, &error));
+    close(fd);
+    unlink(path.c_str());
+    EXPECT_EQ(error, path + " is not the uinput module (UI_SET_EVBIT: Inappropriate ioctl for "
+                            "device); load it with `modprobe uinput`");
+}
+
+TEST(DefaultDeviceName, NamesThePortAndFitsTheKernelsLimit)
+{
+    for (int port = 1; port <= 4; ++port) {
+        const std::string name = DefaultDeviceName(port);
+        EXPECT_EQ(name, "Digital joystick on parallel port " + std::to_string(port));
+        EXPECT_LT(name.size(), kMaxDeviceName);
+    }
+}
+
+TEST(InitFailure, EachResultIsLptpadsVerdictThenARemedy)
+{
+    struct Case {
+        std::int16_t result;
+        int port;
+        const char* verdict;
+        const char* remedy;
+    } const cases[] = {
+        {kLptPadOutOfRange, 7, "command error, port number 7 is out of range (1-4)", ""},
+        {kLptPadNoPort, 3, "error, parallel port 3 does not exist", "`lptpad 3`"},
+        {kLptPadNoInterface, 2, "sorry, your parallel port 2 does not support the interface",
+         "`lptpad 2`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        const std::string line = InitFailure(c.result, c.port);
+        EXPECT_EQ(line.compare(0, std::strlen(c.verdict), c.verdict), 0) << line;
+        EXPECT_TRUE(Contains(line, c.remedy)) << line;
+        EXPECT_FALSE(Contains(line, "\n")) << line;
+    }
+}
+
+TEST(ChooseButtons, FourIsRefusedOnlyOnAOneButtonPort)
+{
+    struct Case {
+        Buttons wanted;
+        std::int16_t detected;
+        bool ok;
+        bool four;
+    } const cases[] = {
+        {Buttons::kAuto, kLptPadFourButtons, true, true},
+        {Buttons::kAuto, kLptPadOneButton, true, false},
+        {Buttons::kOne, kLptPadFourButtons, true, false},
+        {Buttons::kOne, kLptPadOneButton, true, false},
+        {Buttons::kFour, kLptPadFourButtons, true, true},
+        {Buttons::kFour, kLptPadOneButton, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.wanted) * 10 + c.detected);
+        bool four = !c.four;
+        std::string error;
+        EXPECT_EQ(ChooseButtons(c.wanted, c.detected, 2, &four, &error), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(four, c.four);
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_EQ(error, "parallel port 2 was detected as one-button (its control lines do "
+                             "not read the buttons), so --buttons 4 cannot be honoured; use "
+                             "--buttons 1 or auto");
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// The loop's deadlines, and whole runs of the loop on the simulated PC with
+// a pipe in place of the input device.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/input.h>
+#include <unistd.h>
+
+#include "driver/lptpad.h"
+#include "input/sampler.h"
+#include "platform/host/backend.h"
+#include "sim/scenario.h"
+#include "sim/sim.h"
+
+namespace {
+
+timespec At(std::int64_t ns)
+{
+    return timespec{static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
+}
+
+std::int64_t Ns(const timespec& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * kNsPerSecond + t.tv_nsec;
+}
+
+TEST(NextDeadline, StaysOnTheGridAndSkipsRatherThanBursts)
+{
+    constexpr std::int64_t kP = 1000000; // 1 ms
+    constexpr std::int64_t kT0 = 5 * kNsPerSecond + 999500000;
+    struct Case {
+        const char* what;
+        std::int64_t deadline;
+        std::int64_t now;
+        std::int64_t want;
+    } const cases[] = {
+        {"on time: one period on, whatever the work took", kT0, kT0 + 300000, kT0 + kP},
+        {"across a second boundary", kT0, kT0 + 1, kT0 + kP},
+        {"late, but by less than a period: no skip", kT0, kT0 + kP + kP / 2, kT0 + kP},
+        {"late by exactly a period: no skip", kT0, kT0 + 2 * kP, kT0 + kP},
+        {"late by more than a period: skip to the grid point just behind now", kT0,
+         kT0 + 2 * kP + 1, kT0 + 2 * kP},
+        {"far behind: one sample, not a burst", kT0, kT0 + 1000 * kP + 7, kT0 + 1000 * kP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const timespec got = NextDeadline(At(c.deadline), At(c.now), kP);
+        EXPECT_EQ(Ns(got), c.want);
+        EXPECT_GE(got.tv_nsec, 0);
+        EXPECT_LT(got.tv_nsec, kNsPerSecond);
+        // The next deadline is never more than a period behind now.
+        EXPECT_GE(Ns(got) + kP, c.now);
+    }
+}
+
+// A machine whose joystick moves by sample count, one statement per
+// sample; the tick stops the loop with a real SIGTERM after kStopAfter.
+constexpr int kStopAfter = 8;
+int g_ticks;
+
+void TickThenStop()
+{
+    SimTick();
+    if (++g_ticks == kStopAfter)
+        std::raise(SIGTERM);
+}
+
+std::vector<input_event> Drain(int fd)
+{
+    std::vector<input_event> out;
+    input_event e;
+    while (read(fd, &e, sizeof e) == static_cast<ssize_t>(sizeof e))
+        out.push_back(e);
+    return out;
+}
+
+class SamplingRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InstallStopSignals();
+    }
+};
+
+struct Ev {
+    int type, code, value;
+};
+
+void ExpectEvents(const std::vector<input_event>& got, const std::vector<Ev>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].type, want[i].type);
+        EXPECT_EQ(got[i].code, want[i].code);
+        EXPECT_EQ(got[i].value, want[i].value);
+    }
+}
+
+// Runs the loop on the scenario at 10 kHz and returns what it wrote.
+std::vector<input_event> RunLoop(const char* text, bool four)
+{
+    Scenario scenario;
+    std::string error;
+    EXPECT_TRUE(ParseScenario(text, "test", &scenario, &error)) << error;
+    SimLoad(scenario);
+    UseBackend(
+        PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimPollKey, nullptr, nullptr});
+    EXPECT_EQ(InitLptPad(1), kLptPadFourButtons);
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    g_ticks = 0;
+    const Sampling s{fds[1], four, kNsPerSecond / kMaxRate, TickThenStop};
+    EXPECT_TRUE(RunSampling(s, &error)) << error;
+    EXPECT_TRUE(StopRequested());
+    EXPECT_EQ(g_ticks, kStopAfter) << "the loop went on after the stop signal";
+    std::vector<input_event> got = Drain(fds[0]);
+    close(fds[0]);
+    close(fds[1]);
+    ExitLptPad();
+    return got;
+}
+
+constexpr char kMachine[] = R"(lpt 1 0x378
+port 0x378 bidirectional
+joystick 0x378
+at 2 up
+at 3 up right fire_1
+at 5 fire_3
+at 6 up down
+)";
+
+// One run per process: the stop flag, once set, stays set.
+TEST_F(SamplingRun, TheSchedulesMovesArriveInOrderAndASignalEndsTheLoop)
+{
+    // Sample 1 is centred (nothing), 2 up, 3 up-right with fire 1, 4 the
+    // same (nothing), 5 fire 3 alone, 6 up and down together (centred, so
+    // only fire 3's release), 7 and 8 the same.
+    ExpectEvents(RunLoop(kMachine, true), {
+                                              {EV_ABS, ABS_Y, -1},
+                                              {EV_SYN, SYN_REPORT, 0},
+                                              {EV_ABS, ABS_X, 1},
+                                              {EV_KEY, BTN_TRIGGER, 1},
+                                              {EV_SYN, SYN_REPORT, 0},
+                                              {EV_ABS, ABS_X, 0},
+                                              {EV_ABS, ABS_Y, 0},
+                                              {EV_KEY, BTN_TRIGGER, 0},
+                                              {EV_KEY, BTN_THUMB2, 1},
+                                              {EV_SYN, SYN_REPORT, 0},
+                                              {EV_KEY, BTN_THUMB2, 0},
+                                              {EV_SYN, SYN_REPORT, 0},
+                                          });
+}
+
+} // namespace
