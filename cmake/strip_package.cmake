@@ -2,6 +2,9 @@
 # symbols, its debugging sections and the compiler's .comment and .note
 # sections, as Debian's dh_strip does.  The build's own program keeps them
 # for the debugger.
+if(NOT CPACK_LPTPAD_STRIP)
+  message(FATAL_ERROR "no strip program was found when the build was configured (Debian package binutils)")
+endif()
 file(GLOB_RECURSE files LIST_DIRECTORIES false ${CPACK_TEMPORARY_DIRECTORY}/*)
 foreach(f IN LISTS files)
   if(IS_SYMLINK ${f})
