@@ -1,9 +1,11 @@
 # Installs the build under a scratch prefix, makes the Debian package, and
-# checks that both hold the programs and their manual pages, the unit
-# template and the example udev rule (and the DOS program when it was
-# built), and that the packaged programs run.
-if(NOT DPKG_DEB)
-  message(FATAL_ERROR "dpkg-deb is not installed")
+# checks that both hold the programs, their manual pages, the unit template,
+# the example udev rule, the copyright and the changelog (and the DOS
+# program when it was built), that the changelog's latest entry is the
+# packaged version, and that the packaged programs run.
+# The package stays in WORK/deb for package_lintian.
+if(NOT DPKG_DEB OR NOT DPKG_PARSECHANGELOG)
+  message(FATAL_ERROR "dpkg-deb or dpkg-parsechangelog is not installed (Debian package dpkg-dev)")
 endif()
 file(REMOVE_RECURSE ${WORK})
 
@@ -15,8 +17,9 @@ function(run)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
-set(files bin/lptpad share/man/man1/lptpad.1 bin/lptpad-input share/man/man1/lptpad-input.1
-          lib/systemd/system/lptpad-input@.service share/doc/lptpad/examples/60-lptpad-input.rules)
+set(files bin/lptpad share/man/man1/lptpad.1.gz bin/lptpad-input share/man/man1/lptpad-input.1.gz
+          lib/systemd/system/lptpad-input@.service share/doc/lptpad/examples/60-lptpad-input.rules
+          share/doc/lptpad/copyright share/doc/lptpad/changelog.gz)
 if(HAS_COM)
   list(APPEND files share/lptpad/LPTPAD.COM)
 endif()
@@ -41,13 +44,24 @@ foreach(f IN LISTS files)
     message(FATAL_ERROR "the package lacks /usr/${f}:\n${out}")
   endif()
 endforeach()
-run(${DPKG_DEB} -f ${debs} Package Depends)
-if(NOT out MATCHES "Package: lptpad\n" OR NOT out MATCHES "Depends: .*libc6")
+run(${DPKG_DEB} -f ${debs} Package Version Depends)
+string(REGEX MATCH "Version: ([^\n]+)\n" version "${out}")
+set(version "${CMAKE_MATCH_1}")
+if(NOT out MATCHES "Package: lptpad\n" OR NOT out MATCHES "Depends: .*libc6" OR NOT version)
   message(FATAL_ERROR "unexpected control fields:\n${out}")
 endif()
 
-# The packaged program on the demo machine, with a key already waiting.
 run(${DPKG_DEB} -x ${debs} ${WORK}/root)
+run(gzip -dc ${WORK}/root/usr/share/doc/lptpad/changelog.gz)
+file(WRITE ${WORK}/changelog "${out}")
+run(${DPKG_PARSECHANGELOG} -l ${WORK}/changelog -S Version)
+string(STRIP "${out}" latest)
+if(NOT latest STREQUAL version)
+  message(FATAL_ERROR "the changelog's latest entry is for ${latest}, not for the packaged "
+                      "${version}: add an entry to packaging/changelog.in")
+endif()
+
+# The packaged program on the demo machine, with a key already waiting.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LPTPAD_SIM=demo ${WORK}/root/usr/bin/lptpad 1
                 INPUT_FILE /dev/null RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "Support for 4 button joystick detected\n")
@@ -58,4 +72,4 @@ execute_process(COMMAND ${WORK}/root/usr/bin/lptpad-input --version RESULT_VARIA
 if(NOT rc EQUAL 0 OR NOT out MATCHES "^lptpad-input [0-9]")
   message(FATAL_ERROR "the packaged lptpad-input did not run (${rc}):\n${out}")
 endif()
-file(REMOVE_RECURSE ${WORK})
+file(REMOVE_RECURSE ${WORK}/prefix ${WORK}/root)

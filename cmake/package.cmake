@@ -1,13 +1,75 @@
-# Installation and the Debian package: the program, its manual page and,
+# Installation and the Debian package: the program, its manual page, the
+# copyright and changelog that Debian's policy asks of every package and,
 # when it was built, the DOS program.
 include(GNUInstallDirs)
 
+# Who answers for the package.  Debian's own tools (dch, dh_make) take the
+# packager from DEBFULLNAME and DEBEMAIL.  Without them the address is in
+# the .invalid domain, which can never be delivered: a package built by
+# nobody in particular says so, instead of sending mail to a mailbox that
+# someone else may own.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(contact "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(contact "lptpad authors <lptpad@lptpad.invalid>")
+endif()
+set(LPTPAD_PACKAGE_CONTACT "${contact}" CACHE STRING "Maintainer of the Debian package, Name <address>")
+if(NOT LPTPAD_PACKAGE_CONTACT MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "LPTPAD_PACKAGE_CONTACT must read \"Name <address>\", not "
+                      "\"${LPTPAD_PACKAGE_CONTACT}\"")
+endif()
+
+# Debian's policy wants manual pages and changelogs compressed with gzip -9n:
+# the highest compression, and no file name or time stamp in the header, so
+# that two builds of the same tree make the same package.
+find_program(LPTPAD_GZIP gzip REQUIRED)
+set(LPTPAD_PACKAGE_DATA_DIR ${PROJECT_BINARY_DIR}/packaging)
+set(LPTPAD_GZIPPED)
+function(lptpad_gzip source output)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${LPTPAD_GZIP} -9n -c ${source} > ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing ${output}"
+    VERBATIM)
+  set(LPTPAD_GZIPPED ${LPTPAD_GZIPPED} ${output} PARENT_SCOPE)
+endfunction()
+
+# lptpad_install_manual_page(<page>): a page of man/, compressed, in its section.
+function(lptpad_install_manual_page page)
+  get_filename_component(name ${page} NAME)
+  string(REGEX REPLACE ".*\\." "" section ${name})
+  set(output ${LPTPAD_PACKAGE_DATA_DIR}/${name}.gz)
+  lptpad_gzip(${PROJECT_SOURCE_DIR}/${page} ${output})
+  install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  set(LPTPAD_GZIPPED ${LPTPAD_GZIPPED} PARENT_SCOPE)
+endfunction()
+
+# The copyright file in Debian's machine-readable format, from LICENSE: its
+# copyright line and its terms, indented as a field's continuation lines,
+# with a lone "." for each blank line.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*)$")
+  message(FATAL_ERROR "LICENSE has no \"Copyright (c)\" line followed by the terms")
+endif()
+set(LPTPAD_COPYRIGHT "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" terms)
+string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+string(REPLACE "\n" "\n " LPTPAD_LICENSE_TERMS "${terms}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${LPTPAD_PACKAGE_DATA_DIR}/copyright
+               @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${LPTPAD_PACKAGE_DATA_DIR}/changelog
+               @ONLY)
+lptpad_gzip(${LPTPAD_PACKAGE_DATA_DIR}/changelog ${LPTPAD_PACKAGE_DATA_DIR}/changelog.gz)
+
 install(TARGETS lptpad RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/lptpad.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+lptpad_install_manual_page(man/lptpad.1)
+install(FILES ${LPTPAD_PACKAGE_DATA_DIR}/copyright ${LPTPAD_PACKAGE_DATA_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # lptpad-input, its unit template (installed, never enabled here) and the
 # udev rule, which is only an example: it widens who may make input devices.
 install(TARGETS lptpad-input RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/lptpad-input.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+lptpad_install_manual_page(man/lptpad-input.1)
 install(FILES ${PROJECT_SOURCE_DIR}/input/lptpad-input@.service DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/input/60-lptpad-input.rules
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -17,17 +79,33 @@ if(TARGET lptpad_com)
 else()
   set(LPTPAD_PACKAGE_HAS_COM OFF)
 endif()
+add_custom_target(lptpad_package_data ALL DEPENDS ${LPTPAD_GZIPPED})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lptpad)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Checks a digital joystick interface plugged into a PC printer port and shows its directions and fire buttons live; runs on a simulated PC without one.")
-set(CPACK_PACKAGE_CONTACT "lptpad maintainers <lptpad@example.org>")
+set(description
+    "lptpad checks a digital joystick interface plugged into a PC printer\n"
+    "(parallel) port. It surveys the printer ports of the BIOS table, checks\n"
+    "that the interface answers as an idle joystick should, finds out whether\n"
+    "one or four fire buttons can be read, and shows the directions and the\n"
+    "buttons live until a key is pressed. At exit it puts the port back as it\n"
+    "found it.\n"
+    "\n"
+    "Without the hardware it runs on a simulated PC (LPTPAD_SIM=demo).")
+if(LPTPAD_PACKAGE_HAS_COM)
+  list(APPEND description "\n\nThe package also holds LPTPAD.COM, the same test as a real-mode DOS\n"
+       "program.")
+endif()
+string(CONCAT CPACK_PACKAGE_DESCRIPTION ${description})
+set(CPACK_PACKAGE_CONTACT "${LPTPAD_PACKAGE_CONTACT}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
-set(CPACK_STRIP_FILES ON)
+# Stripped as Debian's dh_strip strips a program, which CPACK_STRIP_FILES
+# does only in part: it leaves the compiler's .comment section.
+set(CPACK_LPTPAD_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/strip_package.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -45,10 +123,20 @@ if(LPTPAD_TESTS)
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_manual.cmake)
 
   find_program(LPTPAD_DPKG_DEB dpkg-deb)
+  find_program(LPTPAD_DPKG_PARSECHANGELOG dpkg-parsechangelog)
   add_test(NAME package_install_and_deb
            COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DDPKG_DEB=${LPTPAD_DPKG_DEB}
+                   -DDPKG_PARSECHANGELOG=${LPTPAD_DPKG_PARSECHANGELOG}
                    -DCPACK=${CMAKE_CPACK_COMMAND} -DHAS_COM=${LPTPAD_PACKAGE_HAS_COM}
                    -DWORK=${PROJECT_BINARY_DIR}/package-test
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
-  set_tests_properties(package_install_and_deb PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
+  set_tests_properties(package_install_and_deb PROPERTIES TIMEOUT 300 RUN_SERIAL ON
+                       FIXTURES_SETUP lptpad_deb)
+
+  # Debian's checker on the package that package_install_and_deb made.
+  add_test(NAME package_lintian
+           COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check_lintian.sh
+                   ${PROJECT_BINARY_DIR}/package-test/deb)
+  set_tests_properties(package_lintian PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+                       FIXTURES_REQUIRED lptpad_deb)
 endif()
