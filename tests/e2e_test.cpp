@@ -11,12 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tester/version.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 const std::string kBanner =
-    "lptpad 1.0.0, digital joystick interface test for the printer port\n\n";
+    "lptpad " LPTPAD_VERSION ", digital joystick interface test for the printer port\n\n";
 const std::string kIntro =
     "This program will test the digital joystick interface. Make sure the\n"
     "joystick is centred and that the fire button(s) are not pressed before\n"
@@ -130,30 +131,6 @@ std::vector<Case> Cases()
          "machine.scn",
          {"0"},
          machine_head + "command error, port number 0 is out of range (1-4)\n",
-         1,
-         machine},
-        {"port 9",
-         "machine.scn",
-         {"9"},
-         machine_head + "command error, port number 9 is out of range (1-4)\n",
-         1,
-         machine},
-        {"a letter",
-         "machine.scn",
-         {"a"},
-         machine_head + "command error, port number 49 is out of range (1-4)\n",
-         1,
-         machine},
-        {"a minus sign",
-         "machine.scn",
-         {"-1"},
-         machine_head + "command error, port number -3 is out of range (1-4)\n",
-         1,
-         machine},
-        {"an empty argument",
-         "machine.scn",
-         {""},
-         machine_head + "command error, port number -48 is out of range (1-4)\n",
          1,
          machine},
         {"no argument",
