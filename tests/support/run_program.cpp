@@ -36,7 +36,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 } // namespace
 
 pid_t SpawnProgram(const std::string& path, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env, int stdin_fd, int stdout_fd, int stderr_fd)
+                   const std::vector<std::string>& env, int stdin_fd, int stdout_fd, int stderr_fd,
+                   ChildSetup setup)
 {
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -49,16 +50,23 @@ pid_t SpawnProgram(const std::string& path, const std::vector<std::string>& args
         dup2(stdout_fd, 1);
         dup2(stderr_fd >= 0 ? stderr_fd : open("/dev/null", O_WRONLY), 2);
         setsid(); // away from the test's own terminal, if any
+        if (setup)
+            setup();
         execve(a[0], a.data(), e.data());
         _exit(127);
     }
     return pid;
 }
 
-pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                   int stdin_fd, int stdout_fd, int stderr_fd)
+std::string BuiltProgram()
 {
-    return SpawnProgram(LPTPAD_PROGRAM, args, env, stdin_fd, stdout_fd, stderr_fd);
+    return LPTPAD_PROGRAM;
+}
+
+pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   int stdin_fd, int stdout_fd, int stderr_fd, ChildSetup setup)
+{
+    return SpawnProgram(LPTPAD_PROGRAM, args, env, stdin_fd, stdout_fd, stderr_fd, setup);
 }
 
 void WaitProgram(pid_t pid, ProgramRun* run)
