@@ -74,9 +74,15 @@ TimedRun RunWithOutput(const std::vector<std::string>& env, int stdout_fd, Child
     close(err);
     TimedRun run;
     const auto end = Clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid, nullptr, WNOHANG | WNOWAIT) == 0 && Clock::now() < end)
+    // Ended, but left for WaitProgram to collect.
+    const auto ended = [pid] {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+               info.si_pid != 0;
+    };
+    while (!ended() && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (waitpid(pid, nullptr, WNOHANG | WNOWAIT) == 0) {
+    if (!ended()) {
         run.timed_out = true;
         kill(pid, SIGKILL);
     }
@@ -206,10 +212,14 @@ void CloseStdin()
     close(0);
 }
 
-void CloseAll()
+void CloseStdoutAndStderr()
 {
-    close(0);
     close(1);
+    close(2);
+}
+
+void CloseStderr()
+{
     close(2);
 }
 
@@ -217,40 +227,48 @@ void CloseAll()
 // trace never takes its number and receives the program's own text.
 TEST(StandardDescriptors, AClosedOneIsNeverTakenByAFileTheProgramOpens)
 {
+    const struct {
+        const char* what;
+        ChildSetup setup;
+        const char* out; // the file standard output is on before the setup
+        int exit_code;
+    } cases[] = {
+        // End of file on standard input counts as a key at once.
+        {"standard input", CloseStdin, nullptr, 0},
+        {"standard output and error", CloseStdoutAndStderr, nullptr, 1},
+        // The line about the failed write goes to /dev/null, not the trace.
+        {"standard error, with output on /dev/full", CloseStderr, "/dev/full", 1},
+    };
     const std::string scn = WriteScenario("fds.scn", kMachine);
     const std::string trace = TempPath("fds.trace");
     const std::string file = TempPath("fds.out");
-
-    // End of file on standard input counts as a key at once.
-    const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn, "LPTPAD_SIM_TRACE=" + trace}, -1,
-                                   out, -1, CloseStdin);
-    close(out);
-    ProgramRun run;
-    WaitProgram(pid, &run);
-    EXPECT_EQ(run.exit_code, 0);
-    const std::string text = ReadFile(file);
-    // The key test ends the live test before its first pass.
-    const std::string end = "\nTest the joystick functions. Hit any key to exit program.\n\n\n";
-    ASSERT_GE(text.size(), end.size());
-    EXPECT_EQ(text.substr(text.size() - end.size()), end);
-    ExpectOnlyTraceLines(ReadFile(trace));
-
-    // All three closed: no key, no output and no error line to be seen, so
-    // only the exit code and the trace tell.
-    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    const pid_t all = StartProgram({"1"}, {"LPTPAD_SIM=" + scn, "LPTPAD_SIM_TRACE=" + trace}, null,
-                                   null, null, CloseAll);
-    close(null);
-    ProgramRun closed;
-    WaitProgram(all, &closed);
-    EXPECT_EQ(closed.exit_code, 1);
-    const std::string t = ReadFile(trace);
-    ExpectOnlyTraceLines(t);
-    EXPECT_NE(t.find(kPutBack), std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int out = c.out ? open(c.out, O_WRONLY | O_CLOEXEC)
+                              : open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn, "LPTPAD_SIM_TRACE=" + trace},
+                                       in, out, -1, c.setup);
+        close(in);
+        close(out);
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        const std::string t = ReadFile(trace);
+        ExpectOnlyTraceLines(t);
+        EXPECT_NE(t.find(kPutBack), std::string::npos);
+        if (c.exit_code == 0) {
+            // The key test ends the live test before its first pass.
+            const std::string text = ReadFile(file);
+            const std::string end =
+                "\nTest the joystick functions. Hit any key to exit program.\n\n\n";
+            ASSERT_GE(text.size(), end.size());
+            EXPECT_EQ(text.substr(text.size() - end.size()), end);
+        }
+        unlink(trace.c_str());
+        unlink(file.c_str());
+    }
     unlink(scn.c_str());
-    unlink(trace.c_str());
-    unlink(file.c_str());
 }
 
 // A setuid or setgid copy gets the kernel's secure flag even when root
