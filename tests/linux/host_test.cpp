@@ -311,11 +311,7 @@ TEST(RaisedPrivileges, ACopyWithASetIdBitRefusesTheSimulatorBeforeOpeningAnythin
         const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
         const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        std::vector<std::string> env = c.env;
-        // The leak checker of a sanitizer build cannot trace a set-id
-        // process; it has nothing to do with what is tested here.
-        env.push_back("ASAN_OPTIONS=detect_leaks=0");
-        const pid_t pid = SpawnProgram(copy, {"1"}, env, in, out, err);
+        const pid_t pid = SpawnProgram(copy, {"1"}, c.env, in, out, err);
         close(in);
         close(out);
         close(err);
@@ -323,8 +319,13 @@ TEST(RaisedPrivileges, ACopyWithASetIdBitRefusesTheSimulatorBeforeOpeningAnythin
         WaitProgram(pid, &run);
         if (c.refused) {
             EXPECT_EQ(run.exit_code, 1);
-            EXPECT_EQ(ReadFile(err_path),
-                      "lptpad: refusing " + std::string(c.refused) + kRefusal + "\n");
+            std::string err_text = ReadFile(err_path);
+#ifdef LPTPAD_SANITIZED
+            // The leak checker of a sanitizer build can neither trace a
+            // set-id process nor read its options, and adds its complaint.
+            err_text = err_text.substr(0, err_text.find('\n') + 1);
+#endif
+            EXPECT_EQ(err_text, "lptpad: refusing " + std::string(c.refused) + kRefusal + "\n");
             EXPECT_EQ(ReadFile(out_path), "");
             EXPECT_FALSE(std::filesystem::exists(trace)) << "the trace file was opened";
         } else {

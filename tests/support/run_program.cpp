@@ -15,9 +15,19 @@ namespace {
 
 std::vector<std::string> Environment(const std::vector<std::string>& extra)
 {
+    // A variable given in extra replaces the test's own: getenv would find
+    // whichever came first.
+    const auto overridden = [&extra](const char* e) {
+        for (const std::string& x : extra) {
+            const std::size_t eq = x.find('=');
+            if (std::strncmp(e, x.c_str(), eq + 1) == 0)
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "LPTPAD_", 7) != 0)
+        if (std::strncmp(*e, "LPTPAD_", 7) != 0 && !overridden(*e))
             env.emplace_back(*e);
     }
     env.insert(env.end(), extra.begin(), extra.end());
