@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -231,6 +232,136 @@ TEST(Terminal, DemoShowsEveryDirectionAndButton)
     EXPECT_EQ(run.exit_code, 0);
     for (const std::string& w : wanted)
         EXPECT_EQ(seen.count(w), 1u) << w;
+}
+
+void NoCoreDump()
+{
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+// Every signal whose default action ends the process, not only the three a
+// shell sends most: the terminal is put back and the parent still sees the
+// signal itself.
+TEST(Terminal, EveryFatalSignalPutsTheTerminalBack)
+{
+    const std::string scn = WriteScenario("fatal.scn", kJoystick);
+    for (int sig : {SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGXCPU, SIGABRT, SIGSEGV, SIGBUS}) {
+        Pty pty;
+        const tcflag_t before = pty.LocalFlags();
+        const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t pid =
+            StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out, -1, NoCoreDump);
+        close(out);
+        ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)));
+        kill(pid, sig);
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        EXPECT_EQ(run.signal, sig) << strsignal(sig);
+        EXPECT_EQ(pty.LocalFlags(), before) << strsignal(sig);
+    }
+    unlink(scn.c_str());
+}
+
+// `lptpad 1 | head -c 100` in a terminal: the reader goes away and the next
+// write raises SIGPIPE.
+TEST(Terminal, APipeWhoseReaderLeavesEndsWithSigpipeAndTheTerminalBack)
+{
+    Pty pty;
+    const tcflag_t before = pty.LocalFlags();
+    // A pipe gets a status line only when it changes: the stick moves every
+    // 5 ms, so the program goes on writing once the reader has gone.
+    const std::string scn = WriteScenario(
+        "sigpipe.scn", std::string(kJoystick) + "at 0ms none\nat 5ms up\nrepeat 10ms\n");
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, p[1]);
+    close(p[1]);
+    ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)));
+    char head[100];
+    EXPECT_EQ(read(p[0], head, sizeof head), static_cast<ssize_t>(sizeof head));
+    close(p[0]);
+    ProgramRun run;
+    WaitProgram(pid, &run);
+    EXPECT_EQ(run.signal, SIGPIPE);
+    EXPECT_EQ(pty.LocalFlags(), before);
+    unlink(scn.c_str());
+}
+
+// The write end of a pipe on which the session leader below reports the
+// process id of the job it started.
+int g_job_pid_pipe = -1;
+
+// Makes the pseudo-terminal on standard input the controlling terminal of
+// the child's new session, and the program a foreground job in it, as an
+// interactive shell does: in a process group of its own whose parent is in
+// the same session, for only such a group can be stopped by SIGTSTP.  The
+// child stays behind as the session leader and ends with the job's status.
+void RunAsForegroundJob()
+{
+    ioctl(0, TIOCSCTTY, 0);
+    const pid_t job = fork();
+    if (job != 0) {
+        (void)!write(g_job_pid_pipe, &job, sizeof job);
+        int status = 0;
+        while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    setpgid(0, 0);
+    // Taking the foreground from the background raises SIGTTOU.
+    sigset_t set;
+    sigset_t old;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &set, &old);
+    tcsetpgrp(0, getpgrp());
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+char ProcessState(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+// Ctrl-Z and fg: the shell's mode while stopped, the live test's mode once
+// continued, and one key still ends the test.
+TEST(Terminal, StopAndContinueSwitchTheTerminalModeBackAndForth)
+{
+    Pty pty;
+    const tcflag_t before = pty.LocalFlags();
+    const std::string scn = WriteScenario("stop.scn", kJoystick);
+    int jp[2];
+    ASSERT_EQ(pipe2(jp, O_CLOEXEC), 0);
+    g_job_pid_pipe = jp[1];
+    const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t leader =
+        StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out, -1, RunAsForegroundJob);
+    close(out);
+    close(jp[1]);
+    pid_t job = -1;
+    ASSERT_EQ(read(jp[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+    close(jp[0]);
+
+    ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)));
+    kill(job, SIGTSTP);
+    EXPECT_TRUE(WaitFor([&] { return ProcessState(job) == 'T'; }, milliseconds(3000)))
+        << "the job did not stop";
+    EXPECT_EQ(pty.LocalFlags(), before) << "the terminal stayed raw while stopped";
+
+    kill(job, SIGCONT);
+    EXPECT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)))
+        << "the terminal stayed in line mode after the job continued";
+    EXPECT_FALSE(pty.LocalFlags() & ECHO);
+    ASSERT_EQ(write(pty.master, "q", 1), 1);
+    ProgramRun run;
+    WaitProgram(leader, &run);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(pty.LocalFlags(), before);
+    unlink(scn.c_str());
 }
 
 } // namespace

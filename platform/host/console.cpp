@@ -5,15 +5,59 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "portio/platform.h"
 
 namespace {
+
 bool g_flush_each;
+// Set once standard output has failed: the reason is on standard error
+// and nothing more is written there.
+bool g_failed;
+
+void ReportFailure(int err)
+{
+    g_failed = true;
+    std::fprintf(stderr, "lptpad: cannot write standard output: %s\n",
+                 std::strerror(err != 0 ? err : EIO));
+    // Whatever stdio still holds would only fail again at exit, or raise
+    // SIGPIPE there after the failure was reported.
+    __fpurge(stdout);
 }
+
+// A report that shows nothing is no report: the program ends here, through
+// exit() so that the exit routines put the port back.
+[[noreturn]] void OutputFailed(int err)
+{
+    ReportFailure(err);
+    std::exit(1);
+}
+
+// Hands a whole line to the device in one write; what the device took
+// only in part is written on from where it stopped.
+int WriteAll(const char* p, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = write(STDOUT_FILENO, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            return errno;
+        // No progress and no error: retrying would spin for ever.
+        if (w == 0)
+            return EIO;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return 0;
+}
+
+} // namespace
 
 void SetupOutput()
 {
@@ -21,25 +65,6 @@ void SetupOutput()
     g_flush_each = fstat(STDOUT_FILENO, &st) == 0 && S_ISCHR(st.st_mode);
     std::setvbuf(stdout, nullptr, g_flush_each ? _IOLBF : _IOFBF, BUFSIZ);
 }
-
-namespace {
-
-// Hands a whole line to the device in one write.
-bool WriteAll(const char* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = write(STDOUT_FILENO, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-} // namespace
 
 int Print(const char* format, ...)
 {
@@ -57,13 +82,19 @@ int Print(const char* format, ...)
         va_end(copy);
         if (n >= 0 && static_cast<std::size_t>(n) < sizeof line) {
             va_end(ap);
-            return WriteAll(line, static_cast<std::size_t>(n)) ? n : -1;
+            const int err = WriteAll(line, static_cast<std::size_t>(n));
+            if (err != 0)
+                OutputFailed(err);
+            return n;
         }
     }
-    const int n = std::vprintf(format, ap);
+    errno = 0;
+    int n = std::vprintf(format, ap);
     va_end(ap);
-    if (g_flush_each)
-        std::fflush(stdout);
+    if (n >= 0 && g_flush_each && std::fflush(stdout) != 0)
+        n = -1;
+    if (n < 0 || std::ferror(stdout))
+        OutputFailed(errno);
     return n;
 }
 
@@ -81,7 +112,13 @@ bool OutputIsDevice()
     return g_flush_each;
 }
 
-int RegisterExitRoutine(void (*routine)())
+bool FlushOutput()
 {
-    return std::atexit(routine);
+    if (g_failed)
+        return true;
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    ReportFailure(errno);
+    return false;
 }

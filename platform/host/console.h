@@ -4,3 +4,8 @@
 // /dev/null, a printer) sees every formatted print at once; a file or a
 // pipe gets full buffering and is written out at exit.
 void SetupOutput();
+
+// Writes out what standard output still holds, for the exit work.  False,
+// with the line already on standard error, when that write failed; a
+// failure reported earlier is not reported again.
+[[nodiscard]] bool FlushOutput();

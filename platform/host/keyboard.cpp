@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 
 #include <poll.h>
 #include <termios.h>
@@ -13,17 +12,98 @@ namespace {
 bool g_prepared;
 int g_fd = -1;
 termios g_saved;
+termios g_raw;
+// The terminal is ours to switch: cleared for good at exit, so that a
+// SIGCONT arriving after that leaves it alone.
+volatile std::sig_atomic_t g_owned;
+// The live test's mode is in force right now.
 volatile std::sig_atomic_t g_changed;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process.  The port is not put
+// back on any of them, only the terminal: a handler may do no more than
+// what is safe at any instant, and the driver's state may be half written.
+constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1,
+                                 SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV,
+                                 SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS};
 
-void OnSignal(int sig)
+void PutBack()
 {
-    RestoreKeyboard();
-    // Let the default action end the process, so that the parent sees the
-    // real cause of death.
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    if (g_changed) {
+        tcsetattr(g_fd, TCSANOW, &g_saved);
+        g_changed = 0;
+    }
+}
+
+void SetDefault(int sig)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
+// Let the default action end the process, so that the parent sees the real
+// cause of death.  The signal is blocked while its handler runs, so it is
+// delivered again the moment this returns (a fault, by the instruction
+// running again).
+void OnFatal(int sig)
+{
+    const int saved_errno = errno;
+    PutBack();
+    SetDefault(sig);
+    raise(sig);
+    errno = saved_errno;
+}
+
+void Install(int sig, void (*handler)(int));
+
+// The shell's own mode while stopped, then the stop itself: the default
+// action, so that the shell sees the job stop.  Execution resumes here on
+// SIGCONT.
+void OnStop(int sig)
+{
+    const int saved_errno = errno;
+    PutBack();
+    SetDefault(sig);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    raise(sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    Install(sig, OnStop);
+    errno = saved_errno;
+}
+
+// Only in the foreground: a job continued in the background (bg) would be
+// stopped with SIGTTOU for touching the terminal, and its key test does not
+// read the terminal anyway.
+void OnContinue(int)
+{
+    const int saved_errno = errno;
+    if (g_owned && !g_changed && tcgetpgrp(g_fd) == getpgrp() &&
+        tcsetattr(g_fd, TCSANOW, &g_raw) == 0)
+        g_changed = 1;
+    errno = saved_errno;
+}
+
+void Install(int sig, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // A write to the terminal interrupted by SIGCONT carries on instead of
+    // failing with EINTR.
+    action.sa_flags = SA_RESTART;
+    sigaction(sig, &action, nullptr);
+}
+
+// A signal ignored when the program started stays ignored: whoever started
+// it (nohup, a shell without job control) meant it so.
+void InstallUnlessIgnored(int sig, void (*handler)(int))
+{
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+        Install(sig, handler);
 }
 
 void Prepare(int fd)
@@ -31,15 +111,17 @@ void Prepare(int fd)
     g_prepared = true;
     if (!isatty(fd) || tcgetattr(fd, &g_saved) != 0)
         return;
-    termios raw = g_saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    g_raw = g_saved;
+    g_raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    g_raw.c_cc[VMIN] = 1;
+    g_raw.c_cc[VTIME] = 0;
     g_fd = fd;
-    for (int sig : kSignals)
-        std::signal(sig, OnSignal);
-    std::atexit(RestoreKeyboard);
-    if (tcsetattr(fd, TCSANOW, &raw) == 0)
+    g_owned = 1;
+    for (int sig : kFatalSignals)
+        InstallUnlessIgnored(sig, OnFatal);
+    InstallUnlessIgnored(SIGTSTP, OnStop);
+    InstallUnlessIgnored(SIGCONT, OnContinue);
+    if (tcsetattr(fd, TCSANOW, &g_raw) == 0)
         g_changed = 1;
 }
 
@@ -47,10 +129,8 @@ void Prepare(int fd)
 
 void RestoreKeyboard()
 {
-    if (g_changed) {
-        tcsetattr(g_fd, TCSANOW, &g_saved);
-        g_changed = 0;
-    }
+    g_owned = 0;
+    PutBack();
 }
 
 bool KeyWaitingOn(int fd)

@@ -1,8 +1,10 @@
 // The key test on a Linux host.  A terminal on standard input is put into
 // non-canonical, no-echo mode at the first test, so that one key press is
-// seen without Enter, and put back at exit or on SIGINT, SIGTERM, SIGHUP.
-// Anything else on standard input counts as a key once it is readable,
-// end of file included.  The key itself is never read.
+// seen without Enter, and put back at exit, on every signal whose default
+// action ends the process, and while the process is stopped (SIGTSTP); on
+// SIGCONT in the foreground the live test's mode is set again.  Anything
+// else on standard input counts as a key once it is readable, end of file
+// included.  The key itself is never read.
 #pragma once
 
 [[nodiscard]] bool StdinKeyWaiting();
@@ -11,5 +13,5 @@
 [[nodiscard]] bool KeyWaitingOn(int fd);
 
 // Puts the terminal back as it was before the first key test, if it was
-// changed.  Safe to call more than once.
+// changed, and keeps it so from then on.  Safe to call more than once.
 void RestoreKeyboard();

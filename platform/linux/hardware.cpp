@@ -1,10 +1,11 @@
 #include "platform/linux/hardware.h"
 
-#include <cstdlib>
-
+#include "platform/linux/capabilities.h"
 #include "platform/linux/ports.h"
 
 #if defined(__i386__) || defined(__x86_64__)
+
+#include <climits>
 
 #include <fcntl.h>
 #include <sys/io.h>
@@ -57,27 +58,43 @@ int SysIoctl(int fd, unsigned long request)
 
 const LinuxSys kSystem = {SysOpen, pread, close, ioperm, SysIoctl};
 
-// Registered before the driver's own exit routine and so run after it: the
-// port is back as it was found before other drivers may have it again.
-void ReleaseAtExit()
+// Run after the driver's exit routine: the port is back as it was found
+// before other drivers may have it again.
+bool ReleaseAtExit(std::string*)
 {
     ReleasePorts(kSystem, &g_ports);
+    return true;
+}
+
+// The file to name in a setcap command; the kernel knows it even when the
+// program was started through a relative path or a link.
+std::string ProgramPath()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "/usr/bin/lptpad";
 }
 
 } // namespace
 
 bool OpenHardware(PortBackend* backend, std::string* error)
 {
-    if (!SetUpPorts(kSystem, "", &g_ports, error))
+    if (!SetUpPorts(kSystem, "", ProgramPath(), &g_ports, error))
         return false;
-    // Should registration fail, the kernel still lets go of each claim when
-    // the process ends and its descriptors are closed.
-    std::atexit(ReleaseAtExit);
+    // Everything that needs privilege is done: from here on the program can
+    // open nothing its user could not.  What was gained stays: the ioperm
+    // grants are checked only when made, and the ppdev claims live in
+    // descriptors already open.
+    if (!DropCapabilities(kLinuxCapabilitySys, error)) {
+        ReleasePorts(kSystem, &g_ports);
+        return false;
+    }
     backend->in_byte = PortInByte;
     backend->out_byte = PortOutByte;
     backend->in_word = PortInWord;
     backend->get_lpt_base = PortLptBase;
     backend->poll_key = nullptr;
+    backend->finish = ReleaseAtExit;
     return true;
 }
 

@@ -26,12 +26,11 @@ constexpr std::size_t kTableBytes = 2 * kLptSlots;
 // Every text file read here is a line or two.
 constexpr std::size_t kTextMax = 256;
 
-// EPERM comes from a missing CAP_SYS_RAWIO; EACCES from the mode of a
-// device node, which cap_sys_rawio alone does not get past.
-constexpr const char* kRawioRemedy =
-    "run lptpad as root, or give it the right with `setcap cap_sys_rawio+ep` on the program";
-constexpr const char* kFileRemedy = "run lptpad as root, or give it the rights with "
-                                    "`setcap cap_sys_rawio,cap_dac_override+ep` on the program";
+// One remedy for EPERM (no CAP_SYS_RAWIO) and EACCES (a device node's
+// mode, which cap_sys_rawio alone does not get past): setcap replaces the
+// file's whole set, so a command naming one of the two would take away the
+// other one given before.
+constexpr const char* kSetcap = "setcap cap_sys_rawio,cap_dac_override+ep ";
 constexpr const char* kLockdownRemedy =
     "start the machine with Secure Boot or kernel lockdown turned off";
 
@@ -90,6 +89,20 @@ bool LockedDown(const LinuxSys& sys, const std::string& root, std::string* mode)
     return !mode->empty() && *mode != "none";
 }
 
+// The program's path as a single shell word, so that the remedy can be
+// pasted as it stands.
+std::string ShellWord(const std::string& word)
+{
+    if (!word.empty() &&
+        word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                               "0123456789/._+-") == std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 bool PrivilegeError(int err)
 {
     return err == EPERM || err == EACCES;
@@ -98,17 +111,20 @@ bool PrivilegeError(int err)
 // One line for a refused privilege.  Lockdown (any mode) shuts both
 // /dev/mem and ioperm even to root, so while it is in force root or setcap
 // cannot help, whatever the refusal at hand said.
-std::string Refused(const LinuxSys& sys, const std::string& root, const std::string& what, int err)
+std::string Refused(const LinuxSys& sys, const std::string& root, const std::string& program,
+                    const std::string& what, int err)
 {
     std::string mode;
     if (LockedDown(sys, root, &mode))
         return what + ": the kernel is locked down (" + mode + ") and refuses it even to root; " +
                kLockdownRemedy;
-    return what + " (" + std::strerror(err) + "): " + (err == EACCES ? kFileRemedy : kRawioRemedy);
+    return what + " (" + std::strerror(err) +
+           "): run lptpad as root, or give it the rights once, " + "as root: `" + kSetcap +
+           ShellWord(program) + "`";
 }
 
-bool ReadBiosTable(const LinuxSys& sys, const std::string& root, std::uint16_t base[],
-                   std::string* error)
+bool ReadBiosTable(const LinuxSys& sys, const std::string& root, const std::string& program,
+                   std::uint16_t base[], std::string* error)
 {
     const int fd = sys.open((root + kDevMem).c_str(), O_RDONLY);
     if (fd < 0) {
@@ -118,7 +134,8 @@ bool ReadBiosTable(const LinuxSys& sys, const std::string& root, std::uint16_t b
         if (err == ENOENT)
             return true;
         if (PrivilegeError(err))
-            *error = Refused(sys, root, "no right to read the BIOS data area from /dev/mem", err);
+            *error = Refused(sys, root, program,
+                             "no right to read the BIOS data area from /dev/mem", err);
         else
             *error = std::string("cannot open /dev/mem: ") + std::strerror(err);
         return false;
@@ -220,8 +237,8 @@ int KernelNumber(const std::vector<KernelPort>& kernel, std::uint16_t base)
 
 // ioperm for exactly the three registers: an access anywhere else then
 // faults instead of reaching some other device.
-bool GrantPorts(const LinuxSys& sys, const std::string& root, const std::uint16_t base[],
-                std::string* error)
+bool GrantPorts(const LinuxSys& sys, const std::string& root, const std::string& program,
+                const std::uint16_t base[], std::string* error)
 {
     for (int i = 0; i < kLptSlots; ++i) {
         if (base[i] == 0 || Named(base, i, base[i]))
@@ -229,7 +246,8 @@ bool GrantPorts(const LinuxSys& sys, const std::string& root, const std::uint16_
         if (sys.ioperm(base[i], kLptRegisters, 1) != 0) {
             const int err = errno;
             if (PrivilegeError(err))
-                *error = Refused(sys, root, "no right to use I/O ports " + Registers(base[i]), err);
+                *error = Refused(sys, root, program,
+                                 "no right to use I/O ports " + Registers(base[i]), err);
             else
                 *error = "cannot use I/O ports " + Registers(base[i]) + ": " + std::strerror(err);
             return false;
@@ -241,8 +259,8 @@ bool GrantPorts(const LinuxSys& sys, const std::string& root, const std::uint16_
 // The claim keeps print jobs and other drivers off the port for the whole
 // run.  PPCLAIM waits while someone else holds the port, so a holder named
 // in devices/active is reported instead of waited for.
-bool ClaimPort(const LinuxSys& sys, const std::string& root, int number, std::uint16_t base,
-               int* claim_fd, std::string* error)
+bool ClaimPort(const LinuxSys& sys, const std::string& root, const std::string& program, int number,
+               std::uint16_t base, int* claim_fd, std::string* error)
 {
     const std::string name = "parport" + std::to_string(number);
     const std::string dev = "/dev/" + name;
@@ -264,7 +282,8 @@ bool ClaimPort(const LinuxSys& sys, const std::string& root, int number, std::ui
         if (err == ENOENT || err == ENODEV || err == ENXIO)
             return true;
         if (PrivilegeError(err))
-            *error = Refused(sys, root, "no right to open " + dev + " to claim the port", err);
+            *error =
+                Refused(sys, root, program, "no right to open " + dev + " to claim the port", err);
         else
             *error = "cannot open " + dev + ": " + std::strerror(err);
         return false;
@@ -283,13 +302,14 @@ bool ClaimPort(const LinuxSys& sys, const std::string& root, int number, std::ui
 
 } // namespace
 
-bool SetUpPorts(const LinuxSys& sys, const std::string& root, LinuxPorts* ports, std::string* error)
+bool SetUpPorts(const LinuxSys& sys, const std::string& root, const std::string& program,
+                LinuxPorts* ports, std::string* error)
 {
     for (int i = 0; i < kLptSlots; ++i) {
         ports->base[i] = 0;
         ports->claim_fd[i] = -1;
     }
-    if (!ReadBiosTable(sys, root, ports->base, error))
+    if (!ReadBiosTable(sys, root, program, ports->base, error))
         return false;
     const std::vector<KernelPort> kernel = ReadKernelPorts(sys, root);
     FillEmptySlots(ports->base, kernel);
@@ -297,13 +317,13 @@ bool SetUpPorts(const LinuxSys& sys, const std::string& root, LinuxPorts* ports,
     // Every grant before any claim: a claim makes the kernel restore its
     // own register state, and a privilege failure should leave the port
     // exactly as it was.
-    if (!GrantPorts(sys, root, ports->base, error))
+    if (!GrantPorts(sys, root, program, ports->base, error))
         return false;
     for (int i = 0; i < kLptSlots; ++i) {
         const int number = KernelNumber(kernel, ports->base[i]);
         if (number < 0 || Named(ports->base, i, ports->base[i]))
             continue;
-        if (!ClaimPort(sys, root, number, ports->base[i], &ports->claim_fd[i], error)) {
+        if (!ClaimPort(sys, root, program, number, ports->base[i], &ports->claim_fd[i], error)) {
             ReleasePorts(sys, ports);
             return false;
         }

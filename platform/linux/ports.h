@@ -34,9 +34,11 @@ struct LinuxPorts {
 // kernel's list (root + /proc/sys/dev/parport), gains ioperm for every port
 // found and claims through ppdev (root + /dev/parportN) each port the
 // kernel drives.  On failure *error holds one line naming the cause and the
-// remedy, every claim made so far is let go, and the ports must not be used.
-[[nodiscard]] bool SetUpPorts(const LinuxSys& sys, const std::string& root, LinuxPorts* ports,
-                              std::string* error);
+// remedy (a refused privilege names program, the path of the program file,
+// in the setcap command), every claim made so far is let go, and the ports
+// must not be used.
+[[nodiscard]] bool SetUpPorts(const LinuxSys& sys, const std::string& root,
+                              const std::string& program, LinuxPorts* ports, std::string* error);
 
 // Lets go of every ppdev claim held in ports.
 void ReleasePorts(const LinuxSys& sys, LinuxPorts* ports);

@@ -119,10 +119,12 @@ constexpr std::uint16_t k640KiB = 640;
 constexpr std::uint16_t k639KiB = 639;
 constexpr std::uint16_t kEbda639 = 639 * 64; // 0x9fc0
 
-const std::string kRawioRemedy =
-    "run lptpad as root, or give it the right with `setcap cap_sys_rawio+ep` on the program";
-const std::string kFileRemedy = "run lptpad as root, or give it the rights with "
-                                "`setcap cap_sys_rawio,cap_dac_override+ep` on the program";
+const std::string kProgram = "/usr/local/bin/lptpad";
+// A missing capability and a device node's mode get the same command: one
+// that can be pasted as it stands.
+const std::string kPrivilegeRemedy =
+    "run lptpad as root, or give it the rights once, as root: "
+    "`setcap cap_sys_rawio,cap_dac_override+ep /usr/local/bin/lptpad`";
 const std::string kLockdownRemedy =
     "start the machine with Secure Boot or kernel lockdown turned off";
 
@@ -184,7 +186,7 @@ protected:
 
     bool Run(std::string* error)
     {
-        return SetUpPorts(kFakeSys, g_sys.root, &ports_, error);
+        return SetUpPorts(kFakeSys, g_sys.root, kProgram, &ports_, error);
     }
 
     Table Bases() const
@@ -392,7 +394,8 @@ TEST_F(LinuxPortsTest, EachRefusalIsOneLineWithCauseAndRemedyAndNothingHeld)
          nullptr,
          "none\n",
          0x500,
-         "no right to read the BIOS data area from /dev/mem (Permission denied): " + kFileRemedy,
+         "no right to read the BIOS data area from /dev/mem (Permission denied): " +
+             kPrivilegeRemedy,
          false,
          {}},
         {"/dev/mem by its mode under lockdown",
@@ -417,7 +420,7 @@ TEST_F(LinuxPortsTest, EachRefusalIsOneLineWithCauseAndRemedyAndNothingHeld)
          "none\n",
          0x500,
          "no right to read the BIOS data area from /dev/mem (Operation not permitted): " +
-             kRawioRemedy,
+             kPrivilegeRemedy,
          false,
          {}},
         {"/dev/mem under lockdown",
@@ -452,7 +455,7 @@ TEST_F(LinuxPortsTest, EachRefusalIsOneLineWithCauseAndRemedyAndNothingHeld)
          nullptr,
          "none\n",
          0x500,
-         "no right to use I/O ports 0x378-0x37a (Operation not permitted): " + kRawioRemedy,
+         "no right to use I/O ports 0x378-0x37a (Operation not permitted): " + kPrivilegeRemedy,
          true,
          {}},
         {"ioperm under lockdown",
@@ -487,7 +490,8 @@ TEST_F(LinuxPortsTest, EachRefusalIsOneLineWithCauseAndRemedyAndNothingHeld)
          nullptr,
          "none\n",
          0x500,
-         "no right to open /dev/parport0 to claim the port (Permission denied): " + kFileRemedy,
+         "no right to open /dev/parport0 to claim the port (Permission denied): " +
+             kPrivilegeRemedy,
          true,
          {}},
         {"claim refused",
@@ -539,6 +543,30 @@ TEST_F(LinuxPortsTest, EachRefusalIsOneLineWithCauseAndRemedyAndNothingHeld)
         EXPECT_TRUE(g_sys.open_fds.empty());
         for (int fd : ports_.claim_fd)
             EXPECT_EQ(fd, -1);
+    }
+}
+
+// The remedy is pasted into a shell as it stands, so a path that the shell
+// would split or expand is quoted.
+TEST_F(LinuxPortsTest, TheRemedyNamesTheProgramAsOneShellWord)
+{
+    const struct {
+        std::string program;
+        std::string word;
+    } cases[] = {
+        {"/home/ann/lptpad-1.0/build/lptpad", "/home/ann/lptpad-1.0/build/lptpad"},
+        {"/home/ann/my tools/lptpad", "'/home/ann/my tools/lptpad'"},
+        {"/tmp/it's/$HOME", "'/tmp/it'\\''s/$HOME'"},
+    };
+    g_sys.ioperm_errno = EPERM;
+    WriteMemory({0x378, 0, 0, 0}, k640KiB, 0x500);
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(SetUpPorts(kFakeSys, g_sys.root, c.program, &ports_, &error));
+        EXPECT_EQ(error, "no right to use I/O ports 0x378-0x37a (Operation not permitted): run "
+                         "lptpad as root, or give it the rights once, as root: "
+                         "`setcap cap_sys_rawio,cap_dac_override+ep " +
+                             c.word + "`");
     }
 }
 

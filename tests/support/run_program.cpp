@@ -15,9 +15,19 @@ namespace {
 
 std::vector<std::string> Environment(const std::vector<std::string>& extra)
 {
+    // A variable given in extra replaces the test's own: getenv would find
+    // whichever came first.
+    const auto overridden = [&extra](const char* e) {
+        for (const std::string& x : extra) {
+            const std::size_t eq = x.find('=');
+            if (std::strncmp(e, x.c_str(), eq + 1) == 0)
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "LPTPAD_", 7) != 0)
+        if (std::strncmp(*e, "LPTPAD_", 7) != 0 && !overridden(*e))
             env.emplace_back(*e);
     }
     env.insert(env.end(), extra.begin(), extra.end());
@@ -36,7 +46,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 } // namespace
 
 pid_t SpawnProgram(const std::string& path, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env, int stdin_fd, int stdout_fd, int stderr_fd)
+                   const std::vector<std::string>& env, int stdin_fd, int stdout_fd, int stderr_fd,
+                   ChildSetup setup)
 {
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -49,16 +60,23 @@ pid_t SpawnProgram(const std::string& path, const std::vector<std::string>& args
         dup2(stdout_fd, 1);
         dup2(stderr_fd >= 0 ? stderr_fd : open("/dev/null", O_WRONLY), 2);
         setsid(); // away from the test's own terminal, if any
+        if (setup)
+            setup();
         execve(a[0], a.data(), e.data());
         _exit(127);
     }
     return pid;
 }
 
-pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                   int stdin_fd, int stdout_fd, int stderr_fd)
+std::string BuiltProgram()
 {
-    return SpawnProgram(LPTPAD_PROGRAM, args, env, stdin_fd, stdout_fd, stderr_fd);
+    return LPTPAD_PROGRAM;
+}
+
+pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   int stdin_fd, int stdout_fd, int stderr_fd, ChildSetup setup)
+{
+    return SpawnProgram(LPTPAD_PROGRAM, args, env, stdin_fd, stdout_fd, stderr_fd, setup);
 }
 
 void WaitProgram(pid_t pid, ProgramRun* run)

@@ -23,19 +23,27 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<st
 ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>& args,
                         const std::vector<std::string>& env, const char* stdin_path = "/dev/null");
 
+// Runs in the child just before the program is started, after its
+// descriptors and its session are set up: a signal disposition, a limit or
+// a closed descriptor that the program is to find at start.
+using ChildSetup = void (*)();
+
 // Starts path with args and the given descriptors as its standard input,
 // output and error (/dev/null when stderr_fd is -1), in a session of its
 // own; env is applied as for RunProgram.  Returns the process id.
 pid_t SpawnProgram(const std::string& path, const std::vector<std::string>& args,
                    const std::vector<std::string>& env, int stdin_fd, int stdout_fd,
-                   int stderr_fd = -1);
+                   int stderr_fd = -1, ChildSetup setup = nullptr);
 
 // Starts the built program with the given descriptors as its standard input and
 // output and error (/dev/null when stderr_fd is -1); returns its process id.
 // Descriptors the caller keeps should be close-on-exec, or the program holds
 // them open too (a pipe's write end would then never see end of file).
 pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                   int stdin_fd, int stdout_fd, int stderr_fd = -1);
+                   int stdin_fd, int stdout_fd, int stderr_fd = -1, ChildSetup setup = nullptr);
+
+// The path of the built program.
+std::string BuiltProgram();
 
 // Waits for pid; fills exit_code or signal.
 void WaitProgram(pid_t pid, ProgramRun* run);

@@ -1,0 +1,51 @@
+#include "platform/host/exit_work.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+#include "platform/dos/exit_routines.h"
+#include "platform/host/console.h"
+#include "platform/host/keyboard.h"
+#include "portio/platform.h"
+
+namespace {
+
+// The driver's routines are kept here, not in the C library's list, so
+// that they are sure to run before the back end lets go of the ports.
+ExitRoutines g_routines;
+bool (*g_finish)(std::string* error);
+
+void RunExitWork()
+{
+    RunExitRoutines(g_routines);
+    bool failed = false;
+    if (g_finish) {
+        std::string error;
+        if (!g_finish(&error)) {
+            std::fprintf(stderr, "lptpad: %s\n", error.c_str());
+            failed = true;
+        }
+    }
+    RestoreKeyboard();
+    if (!FlushOutput())
+        failed = true;
+    // exit() may not be called again from inside an exit handler; the work
+    // above is done, so nothing is lost by leaving at once.
+    if (failed)
+        _exit(1);
+}
+
+} // namespace
+
+int RegisterExitRoutine(void (*routine)())
+{
+    return AddExitRoutine(g_routines, routine);
+}
+
+bool StartExitWork(bool (*finish)(std::string* error))
+{
+    g_finish = finish;
+    return std::atexit(RunExitWork) == 0;
+}
