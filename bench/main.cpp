@@ -6,13 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "bench/live.h"
 
@@ -94,30 +93,27 @@ void Fail(const std::string& measure, const std::string& error)
 
 void PrintTable()
 {
-    const char* head[] = {"measure", "figure", "reference", "ratio", "bound", "met"};
-    std::size_t w[5] = {};
-    for (int i = 0; i < 5; ++i)
-        w[i] = std::strlen(head[i]);
-    for (const Row& r : g_rows) {
-        const std::string* cells[] = {&r.measure, &r.figure, &r.reference, &r.ratio, &r.bound};
-        for (int i = 0; i < 5; ++i)
-            w[i] = std::max(w[i], cells[i]->size());
-    }
-    auto line = [&](const std::string* cells, const char* met) {
-        std::printf("| %-*s | %*s | %*s | %*s | %-*s | %-4s |\n", static_cast<int>(w[0]),
-                    cells[0].c_str(), static_cast<int>(w[1]), cells[1].c_str(),
-                    static_cast<int>(w[2]), cells[2].c_str(), static_cast<int>(w[3]),
-                    cells[3].c_str(), static_cast<int>(w[4]), cells[4].c_str(), met);
-    };
-    const std::string h[] = {head[0], head[1], head[2], head[3], head[4]};
+    std::vector<std::array<std::string, 6>> t{
+        {"measure", "figure", "reference", "ratio", "bound", "met"}};
+    for (const Row& r : g_rows)
+        t.push_back({r.measure, r.figure, r.reference, r.ratio, r.bound,
+                     !r.checked ? ""
+                     : r.met    ? "yes"
+                                : "NO"});
+    std::size_t w[6] = {};
+    for (const auto& row : t)
+        for (std::size_t i = 0; i < 6; ++i)
+            w[i] = std::max(w[i], row[i].size());
     std::printf("\n");
-    line(h, head[5]);
-    std::printf("|%s|%s|%s|%s|%s|------|\n", std::string(w[0] + 2, '-').c_str(),
-                std::string(w[1] + 2, '-').c_str(), std::string(w[2] + 2, '-').c_str(),
-                std::string(w[3] + 2, '-').c_str(), std::string(w[4] + 2, '-').c_str());
-    for (const Row& r : g_rows) {
-        const std::string cells[] = {r.measure, r.figure, r.reference, r.ratio, r.bound};
-        line(cells, !r.checked ? "" : r.met ? "yes" : "NO");
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        for (std::size_t i = 0; i < 6; ++i) {
+            // Text to the left, figures to the right.
+            const int width = static_cast<int>(w[i]) * (i == 0 || i >= 4 ? -1 : 1);
+            std::printf("| %*s ", width, t[k][i].c_str());
+        }
+        std::printf("|\n");
+        for (std::size_t i = 0; k == 0 && i < 6; ++i)
+            std::printf("|%s%s", std::string(w[i] + 2, '-').c_str(), i == 5 ? "|\n" : "");
     }
 }
 
