@@ -58,13 +58,21 @@ bool Drain(int fd, std::string* out)
     }
 }
 
-// The child's own peak resident set so far, 0 once it has ended.
-// ru_maxrss would not do: it counts the benchmark process's memory that the
-// child held between fork() and exec().
+// The child's own peak resident set so far; 0 once it has ended, or while
+// it is still the copy of this process that fork() made, named as this one
+// is until exec().  ru_maxrss would not do: it counts that copy too.
 long PeakRssKib(pid_t pid)
 {
+    static const std::string self = [] {
+        std::string name;
+        std::getline(std::ifstream("/proc/self/comm"), name);
+        return name;
+    }();
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string key; in >> key;) {
+    std::string key, name;
+    if (!(in >> key >> name) || key != "Name:" || name == self)
+        return 0;
+    while (in >> key) {
         if (key == "VmHWM:") {
             long kib = 0;
             in >> kib;
