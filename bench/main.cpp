@@ -1,18 +1,17 @@
 // Runs every lptpad benchmark in one go and prints one table: each figure,
 // what it is compared with, the ratio and the bound.  Exits 1 when a bound
 // is missed or a measurement fails.  With --smoke everything runs briefly
-// and only the exact figures (port accesses per sample) are held to their
-// bounds, since times from a debug or sanitizer build mean nothing.
+// and is held to no bound, since times from a debug or sanitizer build mean
+// nothing: it fails only when a run does not end as it should.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "bench/live.h"
 
@@ -94,59 +93,41 @@ void Fail(const std::string& measure, const std::string& error)
 
 void PrintTable()
 {
-    const char* head[] = {"measure", "figure", "reference", "ratio", "bound", "met"};
-    std::size_t w[5] = {};
-    for (int i = 0; i < 5; ++i)
-        w[i] = std::strlen(head[i]);
-    for (const Row& r : g_rows) {
-        const std::string* cells[] = {&r.measure, &r.figure, &r.reference, &r.ratio, &r.bound};
-        for (int i = 0; i < 5; ++i)
-            w[i] = std::max(w[i], cells[i]->size());
-    }
-    auto line = [&](const std::string* cells, const char* met) {
-        std::printf("| %-*s | %*s | %*s | %*s | %-*s | %-4s |\n", static_cast<int>(w[0]),
-                    cells[0].c_str(), static_cast<int>(w[1]), cells[1].c_str(),
-                    static_cast<int>(w[2]), cells[2].c_str(), static_cast<int>(w[3]),
-                    cells[3].c_str(), static_cast<int>(w[4]), cells[4].c_str(), met);
-    };
-    const std::string h[] = {head[0], head[1], head[2], head[3], head[4]};
+    std::vector<std::array<std::string, 6>> t{
+        {"measure", "figure", "reference", "ratio", "bound", "met"}};
+    for (const Row& r : g_rows)
+        t.push_back({r.measure, r.figure, r.reference, r.ratio, r.bound,
+                     !r.checked ? ""
+                     : r.met    ? "yes"
+                                : "NO"});
+    std::size_t w[6] = {};
+    for (const auto& row : t)
+        for (std::size_t i = 0; i < 6; ++i)
+            w[i] = std::max(w[i], row[i].size());
     std::printf("\n");
-    line(h, head[5]);
-    std::printf("|%s|%s|%s|%s|%s|------|\n", std::string(w[0] + 2, '-').c_str(),
-                std::string(w[1] + 2, '-').c_str(), std::string(w[2] + 2, '-').c_str(),
-                std::string(w[3] + 2, '-').c_str(), std::string(w[4] + 2, '-').c_str());
-    for (const Row& r : g_rows) {
-        const std::string cells[] = {r.measure, r.figure, r.reference, r.ratio, r.bound};
-        line(cells, !r.checked ? "" : r.met ? "yes" : "NO");
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        for (std::size_t i = 0; i < 6; ++i) {
+            // Text to the left, figures to the right.
+            const int width = static_cast<int>(w[i]) * (i == 0 || i >= 4 ? -1 : 1);
+            std::printf("| %*s ", width, t[k][i].c_str());
+        }
+        std::printf("|\n");
+        for (std::size_t i = 0; k == 0 && i < 6; ++i)
+            std::printf("|%s%s", std::string(w[i] + 2, '-').c_str(), i == 5 ? "|\n" : "");
     }
 }
 
 struct Settings {
     bool smoke = false;
-    int rounds = 16;
-    std::chrono::milliseconds window{150};
-    int samples = 20000;
+    int rounds = 9;
     int startups = 15;
+    // About a quarter of a second of CPU for each run in release builds.
+    long passes[3] = {200000, 2000000, 50000}; // indexed by Sink
 };
 
-void AccessRows(const Settings& s)
-{
-    for (bool four : {false, true}) {
-        const std::string measure =
-            std::string("port accesses per sample, ReadLptPad") + (four ? "4" : "1") + "Button";
-        std::string pattern;
-        const Outcome o = AccessesPerSample(four, s.samples, &pattern);
-        if (!o.ok) {
-            Fail(measure, o.error);
-            continue;
-        }
-        const double want = four ? 3 : 1;
-        Add({measure + " (" + pattern + ")", Fmt(0, o.value), std::to_string(s.samples) + " passes",
-             "", "= " + Fmt(0, want), true, o.value == want});
-    }
-}
-
-void MicroRows(const Collector& c, const Settings& s, double passes_per_s)
+// Rows that hold the driver's own work per sample and the simulated PC's
+// cost per access; the live-test rows compare runs that include both.
+void MicroRows(const Collector& c, const Settings& s)
 {
     for (const char* which : {"1", "4"}) {
         const double read = c.Ns(std::string("ReadLptPad") + which + "Button/counting_port");
@@ -164,107 +145,93 @@ void MicroRows(const Collector& c, const Settings& s, double passes_per_s)
         Add({measure, Fmt(2, own), Fmt(2, read) + " in all, " + Fmt(2, alone) + " port calls",
              Fmt(2, own / read), "<= 5 ns", !s.smoke, own <= 5.0});
     }
-    const double in = c.Ns("SimInByte/demo");
-    const double out = c.Ns("SimOutByte/demo");
-    if (in < 0 || out < 0) {
-        Fail("simulated port access", "benchmark did not run");
-        return;
-    }
-    Add({"ns per SimInByte, no trace", Fmt(2, in), "", "", "<= 20 ns", !s.smoke, in <= 20});
-    Add({"ns per SimOutByte, no trace", Fmt(2, out), "", "", "<= 20 ns", !s.smoke, out <= 20});
-    if (passes_per_s > 0) {
-        // A four-button pass makes two reads and one write.
-        const double pass_ns = 1e9 / passes_per_s;
-        Add({"simulated accesses' share of a live-test pass", Fmt(1, 2 * in + out) + " ns",
-             Fmt(0, pass_ns) + " ns pass", Fmt(3, (2 * in + out) / pass_ns), "", false, true});
+    for (const char* which : {"SimInByte", "SimOutByte"}) {
+        const double ns = c.Ns(std::string(which) + "/demo");
+        const std::string measure = std::string("ns per ") + which + ", no trace";
+        if (ns < 0)
+            Fail(measure, "benchmark did not run");
+        else
+            Add({measure, Fmt(2, ns), "", "", "<= 20 ns", !s.smoke, ns <= 20});
     }
 }
 
-// Median passes per CPU-second of the program and of the reference loop
-// over alternating rounds, and the median of the rounds' ratios.
-struct Rates {
-    double program = 0, reference = 0, ratio = 0;
+struct Tally {
+    double startup_s[2] = {}; // median CPU time of a run with no pass, by Subject
+    long max_rss_kib[2] = {};
 };
 
-bool MeasureRates(const Settings& s, const std::string& machine, Sink sink, Rates* out,
-                  std::string* error)
+bool Run(Subject who, Sink sink, long passes, Tally* t, double* cpu_s)
 {
-    std::vector<double> prog, ref, ratio;
-    for (int i = 0; i < s.rounds; ++i) {
-        // Short rounds in the order program, reference, reference, program,
-        // so that a change in the machine's load falls on both sides of a
-        // ratio alike.
-        Outcome p, r;
-        if (i % 2 == 0) {
-            p = PassesPerSecond(Program(machine), sink, s.window);
-            r = PassesPerSecond(ReferenceLoop(), sink, s.window);
-        } else {
-            r = PassesPerSecond(ReferenceLoop(), sink, s.window);
-            p = PassesPerSecond(Program(machine), sink, s.window);
-        }
-        if (!p.ok || !r.ok) {
-            *error = !p.ok ? p.error : r.error;
-            return false;
-        }
-        prog.push_back(p.value);
-        ref.push_back(r.value);
-        ratio.push_back(p.value / r.value);
+    const Usage u = RunPasses(who, sink, passes);
+    if (!u.ok) {
+        Fail(std::string("a run of ") + SubjectName(who), u.error);
+        return false;
     }
-    *out = {Collector::Median(prog), Collector::Median(ref), Collector::Median(ratio)};
+    auto& rss = t->max_rss_kib[static_cast<int>(who)];
+    rss = std::max(rss, u.max_rss_kib);
+    *cpu_s = u.cpu_s;
     return true;
 }
 
-double LiveRows(const Settings& s)
+// Start-up and exit alone: runs with no live-test pass.  Their median is
+// also what the live-test rows take off each run's CPU time.
+bool StartupRow(const Settings& s, Tally* t)
 {
-    const std::string counted = WriteCountedMachine();
-    double null_rate = -1;
-    for (Sink sink : {Sink::kNull, Sink::kFile, Sink::kPty}) {
-        const std::string measure =
-            std::string("live-test passes per CPU-second, output on ") + SinkName(sink);
-        Rates r;
-        std::string error;
-        if (!MeasureRates(s, counted, sink, &r, &error)) {
-            Fail(measure, error);
-            continue;
+    std::vector<double> cpu[2];
+    for (int i = 0; i < s.startups; ++i) {
+        for (Subject who : {Subject::kProgram, Subject::kReference}) {
+            double c;
+            if (!Run(who, Sink::kNull, 0, t, &c))
+                return false;
+            cpu[static_cast<int>(who)].push_back(c);
         }
-        if (sink == Sink::kNull)
-            null_rate = r.program;
-        Add({measure, Fmt(0, r.program), Fmt(0, r.reference), Fmt(3, r.ratio),
-             ">= 0.9 of reference", !s.smoke, r.ratio >= 0.9});
     }
-    unlink(counted.c_str());
-
-    const std::string measure = "  the same on the demo machine (clock read per key test)";
-    Rates r;
-    std::string error;
-    if (!MeasureRates(s, "demo", Sink::kNull, &r, &error))
-        Fail(measure, error);
-    else
-        Add({measure, Fmt(0, r.program), Fmt(0, r.reference), Fmt(3, r.ratio), "", false, true});
-    return null_rate;
+    for (int who = 0; who < 2; ++who)
+        t->startup_s[who] = Collector::Median(cpu[who]);
+    const double pm = t->startup_s[0] * 1e3, rm = t->startup_s[1] * 1e3;
+    Add({"CPU ms of a run with no live-test pass (start-up and exit)", Fmt(2, pm), Fmt(2, rm),
+         Fmt(2, pm / rm), "<= reference + 5 ms", !s.smoke, pm <= rm + 5});
+    return true;
 }
 
-void StartupRows(const Settings& s)
+void LiveRows(const Settings& s, Tally* t)
 {
-    std::vector<double> prog, ref;
-    long prog_rss = 0, ref_rss = 0;
-    for (int i = 0; i < s.startups; ++i) {
-        const Outcome p = StartupMs(Program("demo"));
-        const Outcome r = StartupMs(ReferenceLoop());
-        if (!p.ok || !r.ok) {
-            Fail("start-up", !p.ok ? p.error : r.error);
-            return;
+    for (Sink sink : {Sink::kNull, Sink::kFile, Sink::kPty}) {
+        const long n = s.passes[static_cast<int>(sink)];
+        std::vector<double> rate[2], ratio;
+        bool ran = true;
+        for (int i = 0; i < s.rounds && ran; ++i) {
+            // Rounds in the order program, reference, reference, program, so
+            // that a change in the machine's load falls on both sides alike.
+            double r[2] = {};
+            for (int k = 0; k < 2 && ran; ++k) {
+                const int who = (i + k) % 2;
+                double cpu;
+                ran = Run(static_cast<Subject>(who), sink, n, t, &cpu);
+                r[who] = static_cast<double>(n) / (cpu - t->startup_s[who]);
+            }
+            for (int who = 0; ran && who < 2; ++who)
+                rate[who].push_back(r[who]);
+            if (ran)
+                ratio.push_back(r[0] / r[1]);
         }
-        prog.push_back(p.value);
-        ref.push_back(r.value);
-        prog_rss = std::max(prog_rss, p.max_rss_kib);
-        ref_rss = std::max(ref_rss, r.max_rss_kib);
+        if (!ran)
+            continue;
+        const double q = Collector::Median(ratio);
+        Add({std::string("live-test passes per CPU-second, output on ") + SinkName(sink),
+             Fmt(0, Collector::Median(rate[0])), Fmt(0, Collector::Median(rate[1])), Fmt(3, q),
+             ">= 0.9 of reference", !s.smoke, q >= 0.9});
     }
-    const double pm = Collector::Median(prog), rm = Collector::Median(ref);
-    Add({"ms from start to first status line, demo, terminal", Fmt(2, pm), Fmt(2, rm),
-         Fmt(2, pm / rm), "", false, true});
-    Add({"peak resident memory, KiB (ru_maxrss)", std::to_string(prog_rss), std::to_string(ref_rss),
-         Fmt(2, static_cast<double>(prog_rss) / ref_rss), "", false, true});
+}
+
+void MemoryRow(const Settings& s, const Tally& t)
+{
+    const long p = t.max_rss_kib[0], r = t.max_rss_kib[1];
+    if (p <= 0 || r <= 0)
+        return; // the runs failed, and said so
+    Add({"peak resident memory over every run, KiB (VmHWM)", std::to_string(p), std::to_string(r),
+         Fmt(2, static_cast<double>(p) / static_cast<double>(r)), "<= reference + 4096 KiB",
+         !s.smoke, p <= r + 4096});
 }
 
 } // namespace
@@ -287,9 +254,9 @@ int main(int argc, char** argv)
     }
     if (s.smoke) {
         s.rounds = 1;
-        s.window = std::chrono::milliseconds(30);
-        s.samples = 200;
         s.startups = 2;
+        for (long& n : s.passes)
+            n /= 100;
     }
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
@@ -299,10 +266,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    AccessRows(s);
-    const double rate = LiveRows(s);
-    MicroRows(collector, s, rate);
-    StartupRows(s);
+    MicroRows(collector, s);
+    Tally tally;
+    if (StartupRow(s, &tally))
+        LiveRows(s, &tally);
+    MemoryRow(s, tally);
     PrintTable();
     if (s.smoke)
         std::printf("\n(smoke run: times are not held to their bounds)\n");

@@ -1,58 +1,59 @@
-// The least work a live-test pass can do, for comparison with lptpad: one
-// zero-timeout key test on standard input, one formatted status line, and
-// the write that the output rule asks for.  A character device gets every
-// line at once; anything else gets a buffer written out when it fills, as
-// the program's own full buffering does.  Ends, like the program, once
-// standard input has something to read.
+// The least work a live-test pass can do, for comparison with lptpad:
+// usage `lptpad_reference_loop PASSES`.  A pass is a key test, one
+// formatted status line and the write that the output rule asks for.  The
+// key test is a count, as the simulated PC's `key N` is, so the loop ends
+// after PASSES passes.  A character device gets every line at once; a file
+// or a pipe gets a line only when it differs from the one last written,
+// through a buffer written out when it fills, as the program's own full
+// buffering does.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
-int main()
+int main(int argc, char** argv)
 {
-    termios saved{};
-    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (tty) {
-        termios raw = saved;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: lptpad_reference_loop PASSES\n");
+        return 2;
     }
+    const unsigned long passes = std::strtoul(argv[1], nullptr, 10);
     struct stat st;
     const bool each = fstat(STDOUT_FILENO, &st) == 0 && S_ISCHR(st.st_mode);
 
     char buf[BUFSIZ];
     std::size_t used = 0;
-    for (unsigned i = 0;; ++i) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (poll(&p, 1, 0) != 0)
-            break;
+    char last[128];
+    int last_n = 0;
+    for (unsigned long i = 0; i < passes; ++i) {
         // Flags that change from pass to pass, as a moving joystick's do.
         char line[128];
         const int n = std::snprintf(
             line, sizeof line,
-            "UP %d DOWN %d LEFT %d RIGHT %d FIRE_1 %d FIRE_2 %d FIRE_3 %d FIRE_4 %d\r", i >> 12 & 1,
-            i >> 13 & 1, i >> 14 & 1, i >> 15 & 1, i >> 16 & 1, i >> 17 & 1, i >> 18 & 1,
-            i >> 19 & 1);
+            "UP %d DOWN %d LEFT %d RIGHT %d FIRE_1 %d FIRE_2 %d FIRE_3 %d FIRE_4 %d\r",
+            int(i >> 12 & 1), int(i >> 13 & 1), int(i >> 14 & 1), int(i >> 15 & 1),
+            int(i >> 16 & 1), int(i >> 17 & 1), int(i >> 18 & 1), int(i >> 19 & 1));
+        const auto len = static_cast<std::size_t>(n);
         if (each) {
-            if (write(STDOUT_FILENO, line, static_cast<std::size_t>(n)) < 0)
+            if (write(STDOUT_FILENO, line, len) < 0)
                 return 1;
             continue;
         }
-        if (used + static_cast<std::size_t>(n) > sizeof buf) {
+        if (n == last_n && std::memcmp(line, last, len) == 0)
+            continue;
+        std::memcpy(last, line, len);
+        last_n = n;
+        // One byte is kept for the final newline.
+        if (used + len >= sizeof buf) {
             if (write(STDOUT_FILENO, buf, used) < 0)
                 return 1;
             used = 0;
         }
-        std::memcpy(buf + used, line, static_cast<std::size_t>(n));
-        used += static_cast<std::size_t>(n);
+        std::memcpy(buf + used, line, len);
+        used += len;
     }
     buf[used++] = '\n';
-    const bool written = write(STDOUT_FILENO, buf, used) >= 0;
-    if (tty)
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    return written ? 0 : 1;
+    return write(STDOUT_FILENO, buf, used) >= 0 ? 0 : 1;
 }

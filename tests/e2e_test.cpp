@@ -475,4 +475,70 @@ TEST(EndToEnd, WordsAreCaseInsensitiveAndNumbersDecimalOrHex)
               std::string::npos);
 }
 
+// Between the register dump and the exit routine, a run of N live-test
+// passes holds exactly N copies of one sample's accesses and nothing else:
+// the live test adds no access of its own, and a sample makes no more than
+// reading its buttons needs.  The joystick moves during the run, so the
+// copies are real samples, not one value traced over and over.
+TEST(EndToEnd, EveryPassMakesOnlyTheSamplesAccesses)
+{
+    constexpr int kPasses = 1000;
+    struct PortCase {
+        const char* port;                // control=0xc4 reads a constant: one button
+        std::vector<std::string> sample; // reads without the value read
+    } cases[] = {
+        {"port 0x378 bidirectional control=0xc4\n", {"in 0x379"}},
+        {"port 0x378 bidirectional\n", {"out 0x37a 0x4", "in 0x37a", "in 0x379"}},
+    };
+    // "in 0x379 0x7f" -> "in 0x379": what a read returns depends on the
+    // joystick, the access itself does not.
+    auto access = [](const std::string& line) {
+        return line.rfind("in ", 0) == 0 ? line.substr(0, line.rfind(' ')) : line;
+    };
+    const std::string scn = TempPath("passes.scn");
+    for (const PortCase& c : cases) {
+        std::vector<std::string> trace[2]; // no pass, kPasses passes
+        for (int run = 0; run < 2; ++run) {
+            std::ofstream(scn) << "lpt 1 0x378\n"
+                               << c.port << "joystick 0x378\nat 2 up fire_1 fire_2\n"
+                               << "at " << kPasses / 2 << " down left fire_3\n"
+                               << "at " << kPasses / 2 + 5 << " right fire_4\n"
+                               << "key " << (run ? kPasses : 0) + 1 << "\n";
+            const Traced t = RunTraced(scn, {"1"});
+            EXPECT_EQ(t.run.exit_code, 0) << c.port << t.run.out;
+            trace[run] = Lines(t.trace, "");
+        }
+        const std::vector<std::string>&none = trace[0], &many = trace[1];
+        const std::size_t body = kPasses * c.sample.size();
+        ASSERT_EQ(many.size(), none.size() + body) << c.port;
+
+        // The two runs part where the live test starts, after the dump's
+        // three reads; without a pass the exit routine, control first, is
+        // next.
+        const auto p = static_cast<std::size_t>(
+            std::mismatch(none.begin(), none.end(), many.begin()).first - none.begin());
+        ASSERT_GE(p, 3u) << c.port;
+        ASSERT_LT(p, none.size()) << c.port;
+        EXPECT_EQ(access(none[p - 3]), "in 0x378") << c.port;
+        EXPECT_EQ(access(none[p - 2]), "in 0x379") << c.port;
+        EXPECT_EQ(access(none[p - 1]), "in 0x37a") << c.port;
+        EXPECT_EQ(none[p].rfind("out 0x37a ", 0), 0u) << c.port << none[p];
+
+        std::size_t odd = body, changes = 0;
+        for (std::size_t i = 0; i < body && odd == body; ++i) {
+            if (access(many[p + i]) != c.sample[i % c.sample.size()])
+                odd = i;
+            if (i >= c.sample.size() && many[p + i] != many[p + i - c.sample.size()])
+                ++changes;
+        }
+        EXPECT_EQ(odd, body) << c.port << "pass " << odd / c.sample.size() << ": "
+                             << many[p + (odd < body ? odd : 0)];
+        EXPECT_GE(changes, 3u) << c.port;
+        EXPECT_TRUE(std::equal(none.begin() + static_cast<std::ptrdiff_t>(p), none.end(),
+                               many.begin() + static_cast<std::ptrdiff_t>(p + body)))
+            << c.port;
+    }
+    unlink(scn.c_str());
+}
+
 } // namespace
