@@ -36,9 +36,10 @@ std::string WriteMachine(long passes)
                            "joystick 0x378 buttons=4\n"
                            "port 0x278 standard\n"
                            "printer 0x278\n"
+                        // Three moments apart even when there are no passes.
                         << "at " << passes / 4 + 1 << " up fire_1\n"
-                        << "at " << passes / 2 + 1 << " down right fire_2 fire_3\n"
-                        << "at " << passes * 3 / 4 + 1 << " left fire_4\n"
+                        << "at " << passes / 2 + 2 << " down right fire_2 fire_3\n"
+                        << "at " << passes * 3 / 4 + 3 << " left fire_4\n"
                         << "key " << passes + 1 << "\n";
     return path;
 }
