@@ -59,13 +59,7 @@ int main(int argc, char** argv)
     InputPlatform platform{};
     if (!OpenPlatform(&platform, &error))
         return Fail(error);
-    // Opened before the port is probed, so that a missing module or a
-    // missing right leaves the port untouched.  Every privileged step is
-    // done once this descriptor is held: the ports are granted and claimed,
-    // and uinput is open.  Dropping capabilities belongs right here.
-    const int fd = OpenUinput(kUinputPath, &error);
-    if (fd < 0)
-        return Fail(error);
+    const int fd = platform.uinput_fd;
 
     // From here on the driver's exit routine puts the port back at exit,
     // on every path below.

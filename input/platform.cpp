@@ -1,20 +1,30 @@
 #include "input/platform.h"
 
-#include <cstdlib>
-
-#include "platform/host/backend.h"
-#include "platform/linux/hardware.h"
+#include "input/device.h"
+#include "platform/host/open_backend.h"
 #include "sim/sim.h"
+
+namespace {
+
+int g_uinput_fd = -1;
+
+// Opening the device node may need the program's rights (a udev rule is
+// the other way), so it happens before they are dropped, and before the
+// port is probed: a missing module or right then leaves the port untouched.
+bool OpenUinputWhilePrivileged(std::string* error)
+{
+    g_uinput_fd = OpenUinput(kUinputPath, error);
+    return g_uinput_fd >= 0;
+}
+
+} // namespace
 
 bool OpenPlatform(InputPlatform* platform, std::string* error)
 {
-    PortBackend backend{};
-    const char* sim = std::getenv("LPTPAD_SIM");
-    const bool ok = sim ? OpenSimulatedPc(sim, std::getenv("LPTPAD_SIM_TRACE"), &backend, error)
-                        : OpenHardware(&backend, error);
-    if (!ok)
+    bool simulated = false;
+    if (!OpenBackend(OpenUinputWhilePrivileged, &simulated, error))
         return false;
-    UseBackend(backend);
-    platform->tick = sim ? SimTick : nullptr;
+    platform->tick = simulated ? SimTick : nullptr;
+    platform->uinput_fd = g_uinput_fd;
     return true;
 }

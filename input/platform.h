@@ -1,5 +1,5 @@
 // Start-up of the platform under lptpad-input: the simulated PC or the
-// machine's own printer ports, as for lptpad.
+// machine's own printer ports, as for lptpad, and the uinput device node.
 #pragma once
 
 #include <string>
@@ -8,9 +8,12 @@ struct InputPlatform {
     // Run once before each sample, or nullptr: the simulated PC moves its
     // joystick only when asked, and lptpad-input never tests for a key.
     void (*tick)();
+    // /dev/uinput, opened while the program still had its rights.
+    int uinput_fd;
 };
 
 // Chooses and opens the back end (LPTPAD_SIM=demo|FILE with
-// LPTPAD_SIM_TRACE, or the real ports) and routes the port functions to
-// it.  On failure *error holds one line and nothing has been touched.
+// LPTPAD_SIM_TRACE, or the real ports), opens /dev/uinput, drops every
+// capability and routes the port functions to the back end.  On failure
+// *error holds one line and no register has been touched.
 [[nodiscard]] bool OpenPlatform(InputPlatform* platform, std::string* error);

@@ -81,14 +81,6 @@ bool OpenHardware(PortBackend* backend, std::string* error)
 {
     if (!SetUpPorts(kSystem, "", ProgramPath(), &g_ports, error))
         return false;
-    // Everything that needs privilege is done: from here on the program can
-    // open nothing its user could not.  What was gained stays: the ioperm
-    // grants are checked only when made, and the ppdev claims live in
-    // descriptors already open.
-    if (!DropCapabilities(kLinuxCapabilitySys, error)) {
-        ReleasePorts(kSystem, &g_ports);
-        return false;
-    }
     backend->in_byte = PortInByte;
     backend->out_byte = PortOutByte;
     backend->in_word = PortInWord;
@@ -98,7 +90,22 @@ bool OpenHardware(PortBackend* backend, std::string* error)
     return true;
 }
 
+bool DropHardwareRights(std::string* error)
+{
+    // What was gained stays: the ioperm grants are checked only when made,
+    // and the ppdev claims live in descriptors already open.
+    if (DropCapabilities(kLinuxCapabilitySys, error))
+        return true;
+    ReleasePorts(kSystem, &g_ports);
+    return false;
+}
+
 #else
+
+bool DropHardwareRights(std::string*)
+{
+    return true;
+}
 
 bool OpenHardware(PortBackend*, std::string* error)
 {

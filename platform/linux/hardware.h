@@ -9,3 +9,8 @@
 // backend.  On failure nothing has been touched and *error holds one line
 // naming the cause and the remedy.
 [[nodiscard]] bool OpenHardware(PortBackend* backend, std::string* error);
+
+// Drops every capability the program holds, once all that needs them is
+// done: from then on it can open nothing its user could not.  On failure
+// the ports are let go and *error holds one line.
+[[nodiscard]] bool DropHardwareRights(std::string* error);

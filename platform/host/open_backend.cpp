@@ -1,0 +1,49 @@
+#include "platform/host/open_backend.h"
+
+#include <cstdlib>
+
+#include <sys/auxv.h>
+
+#include "platform/host/backend.h"
+#include "platform/host/exit_work.h"
+#include "platform/host/startup.h"
+#include "platform/linux/hardware.h"
+#include "sim/sim.h"
+
+namespace {
+
+// Lets go of whatever the back end holds, when start-up fails after it.
+void Abandon(const PortBackend& backend)
+{
+    std::string ignored;
+    if (backend.finish)
+        (void)backend.finish(&ignored);
+}
+
+} // namespace
+
+bool OpenBackend(bool (*privileged)(std::string* error), bool* simulated, std::string* error)
+{
+    const char* sim = std::getenv("LPTPAD_SIM");
+    const char* trace = std::getenv("LPTPAD_SIM_TRACE");
+    if (!SimulatorAllowed(getauxval(AT_SECURE) != 0, sim, trace, error))
+        return false;
+    PortBackend backend{};
+    *simulated = sim != nullptr;
+    if (!(sim ? OpenSimulatedPc(sim, trace, &backend, error) : OpenHardware(&backend, error)))
+        return false;
+    if (privileged && !privileged(error)) {
+        Abandon(backend);
+        return false;
+    }
+    if (!*simulated && !DropHardwareRights(error))
+        return false;
+    if (!StartExitWork(backend.finish)) {
+        Abandon(backend);
+        *error = "the C library has no room for the work to be done at exit, so the port could "
+                 "not be put back; nothing was touched";
+        return false;
+    }
+    UseBackend(backend);
+    return true;
+}
