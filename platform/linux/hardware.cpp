@@ -87,6 +87,7 @@ bool OpenHardware(PortBackend* backend, std::string* error)
     backend->get_lpt_base = PortLptBase;
     backend->poll_key = nullptr;
     backend->finish = ReleaseAtExit;
+    backend->where_looked = [] { return g_ports.search; };
     return true;
 }
 

@@ -123,16 +123,19 @@ std::string Refused(const LinuxSys& sys, const std::string& root, const std::str
            ShellWord(program) + "`";
 }
 
+// *found says what the table held, for a user whose port is not there.
 bool ReadBiosTable(const LinuxSys& sys, const std::string& root, const std::string& program,
-                   std::uint16_t base[], std::string* error)
+                   std::uint16_t base[], std::string* found, std::string* error)
 {
     const int fd = sys.open((root + kDevMem).c_str(), O_RDONLY);
     if (fd < 0) {
         const int err = errno;
         // A kernel without /dev/mem (or a container) has no table to offer;
         // the kernel's own list may still name ports.
-        if (err == ENOENT)
+        if (err == ENOENT) {
+            *found = "there is no /dev/mem, so the BIOS table could not be read";
             return true;
+        }
         if (PrivilegeError(err))
             *error = Refused(sys, root, program,
                              "no right to read the BIOS data area from /dev/mem", err);
@@ -151,10 +154,16 @@ bool ReadBiosTable(const LinuxSys& sys, const std::string& root, const std::stri
         return false;
     }
     const auto base_kib = static_cast<std::uint16_t>(kib[0] | kib[1] << 8);
+    *found = "the BIOS table (read from /dev/mem) holds";
+    bool ebda = false;
     for (int i = 0; i < kLptSlots; ++i) {
         const auto word = static_cast<std::uint16_t>(table[2 * i] | table[2 * i + 1] << 8);
         base[i] = LptBaseFromTable(static_cast<std::int16_t>(i + 1), word, base_kib);
+        *found += (i ? ", " : " ") + Hex(word);
+        ebda = word != 0 && base[i] == 0 && i == kLptSlots - 1;
     }
+    if (ebda)
+        *found += "\nits fourth word is the segment of the extended BIOS data area, not a port";
     return true;
 }
 
@@ -176,10 +185,11 @@ bool ParportNumber(const char* name, int* number)
 
 // The kernel's ports, lowest N first.  No directory means no parport
 // driver is loaded, which is not an error.
-std::vector<KernelPort> ReadKernelPorts(const LinuxSys& sys, const std::string& root)
+std::vector<KernelPort> ReadKernelPorts(const LinuxSys& sys, const std::string& root, bool* listed)
 {
     std::vector<KernelPort> ports;
     DIR* dir = opendir((root + kParportProc).c_str());
+    *listed = dir != nullptr;
     if (!dir)
         return ports;
     while (const dirent* entry = readdir(dir)) {
@@ -300,6 +310,20 @@ bool ClaimPort(const LinuxSys& sys, const std::string& root, const std::string& 
     return true;
 }
 
+std::string KernelList(const std::vector<KernelPort>& kernel, bool listed)
+{
+    if (!listed)
+        return "the kernel lists no printer ports: the parport_pc module is not loaded: "
+               "modprobe parport_pc";
+    if (kernel.empty())
+        return std::string("the kernel lists no printer ports in ") + kParportProc;
+    std::string text = "the kernel lists";
+    for (std::size_t i = 0; i < kernel.size(); ++i)
+        text += (i ? ", parport" : " parport") + std::to_string(kernel[i].number) + " at " +
+                Hex(kernel[i].base);
+    return text + " in " + kParportProc;
+}
+
 } // namespace
 
 bool SetUpPorts(const LinuxSys& sys, const std::string& root, const std::string& program,
@@ -309,10 +333,16 @@ bool SetUpPorts(const LinuxSys& sys, const std::string& root, const std::string&
         ports->base[i] = 0;
         ports->claim_fd[i] = -1;
     }
-    if (!ReadBiosTable(sys, root, program, ports->base, error))
+    std::string table;
+    if (!ReadBiosTable(sys, root, program, ports->base, &table, error))
         return false;
-    const std::vector<KernelPort> kernel = ReadKernelPorts(sys, root);
+    bool listed = false;
+    const std::vector<KernelPort> kernel = ReadKernelPorts(sys, root, &listed);
     FillEmptySlots(ports->base, kernel);
+    ports->search = table + "\n" + KernelList(kernel, listed);
+    if (std::all_of(ports->base, ports->base + kLptSlots, [](std::uint16_t b) { return b == 0; }))
+        ports->search += "\nthis machine shows no printer port at all; LPTPAD_SIM=demo runs the "
+                         "program on a simulated PC";
 
     // Every grant before any claim: a claim makes the kernel restore its
     // own register state, and a privilege failure should leave the port

@@ -28,6 +28,8 @@ struct LinuxPorts {
     std::uint16_t base[kLptSlots];
     // ppdev descriptor holding the kernel's claim on the slot's port, or -1.
     int claim_fd[kLptSlots];
+    // Where the ports were looked for and what was found, a line each.
+    std::string search;
 };
 
 // Reads the BIOS table (root + /dev/mem), fills its empty slots from the

@@ -31,7 +31,12 @@ TEST(LinuxNoPorts, ReportsFourAbsentPortsAndThatPort1DoesNotExist)
     const ProgramRun run = RunProgram({"1"}, {});
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "");
+    // Where it looked, and what to do on a machine without a port.
+    EXPECT_EQ(run.err, "lptpad: there is no /dev/mem, so the BIOS table could not be read\n"
+                       "lptpad: the kernel lists no printer ports: the parport_pc module is not "
+                       "loaded: modprobe parport_pc\n"
+                       "lptpad: this machine shows no printer port at all; LPTPAD_SIM=demo runs "
+                       "the program on a simulated PC\n");
     EXPECT_EQ(run.out,
               "lptpad " LPTPAD_VERSION ", digital joystick interface test for the printer port\n"
               "\n"

@@ -325,6 +325,66 @@ TEST_F(LinuxPortsTest, KernelPortsFillOnlyTheSlotsTheTableLeavesEmpty)
     }
 }
 
+TEST_F(LinuxPortsTest, TheSearchSaysWhereItLookedAndWhatItFound)
+{
+    const std::string no_driver = "the kernel lists no printer ports: the parport_pc module is "
+                                  "not loaded: modprobe parport_pc";
+    const std::string none_at_all = "\nthis machine shows no printer port at all; LPTPAD_SIM=demo "
+                                    "runs the program on a simulated PC";
+    struct Case {
+        const char* what;
+        bool have_mem;
+        Table words;
+        bool proc;
+        std::vector<std::pair<int, std::uint16_t>> kernel;
+        std::string search;
+    } cases[] = {
+        {"nothing at all",
+         false,
+         {},
+         false,
+         {},
+         "there is no /dev/mem, so the BIOS table could not be read\n" + no_driver + none_at_all},
+        {"the table and its extended BIOS data area",
+         true,
+         {0x378, 0, 0, kEbda639},
+         false,
+         {},
+         "the BIOS table (read from /dev/mem) holds 0x378, 0x0, 0x0, 0x9fc0\n"
+         "its fourth word is the segment of the extended BIOS data area, not a port\n" +
+             no_driver},
+        {"ports only the kernel knows",
+         true,
+         {0, 0, 0, 0},
+         true,
+         {{1, 0xd010}, {0, 0xe800}},
+         "the BIOS table (read from /dev/mem) holds 0x0, 0x0, 0x0, 0x0\n"
+         "the kernel lists parport0 at 0xe800, parport1 at 0xd010 in /proc/sys/dev/parport"},
+        {"a driver that found nothing",
+         true,
+         {0, 0, 0, 0},
+         true,
+         {},
+         "the BIOS table (read from /dev/mem) holds 0x0, 0x0, 0x0, 0x0\n"
+         "the kernel lists no printer ports in /proc/sys/dev/parport" +
+             none_at_all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(g_sys.root + "/dev");
+        std::filesystem::remove_all(g_sys.root + "/proc");
+        if (c.have_mem)
+            WriteMemory(c.words, k639KiB);
+        if (c.proc)
+            std::filesystem::create_directories(g_sys.root + "/proc/sys/dev/parport/default");
+        for (const auto& p : c.kernel)
+            AddKernelPort(p.first, p.second, false);
+        std::string error;
+        ASSERT_TRUE(Run(&error)) << error;
+        EXPECT_EQ(ports_.search, c.search);
+    }
+}
+
 TEST_F(LinuxPortsTest, PortsWithAPpdevNodeAreClaimedUntilReleased)
 {
     WriteMemory({0x378, 0x278, 0, 0}, k640KiB);
