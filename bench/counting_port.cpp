@@ -1,6 +1,6 @@
 #include "bench/counting_port.h"
 
-#include "portio/platform.h"
+#include "portio/services.h"
 #include "portio/portio.h"
 
 std::uint64_t g_port_accesses;

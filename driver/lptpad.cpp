@@ -2,7 +2,7 @@
 
 #include "portio/lpt_port.h"
 #include "portio/lpt_registers.h"
-#include "portio/platform.h"
+#include "portio/services.h"
 #include "portio/portio.h"
 
 std::uint16_t DataRegAddr;

@@ -1,6 +1,8 @@
 // The one layer through which lptpad touches hardware.  Values pass through
-// unchanged; every bit decoding happens in the callers.  Each platform
-// (simulated PC, Linux, DOS) supplies these four functions at link time.
+// unchanged; every bit decoding happens in the callers.  The DOS program
+// links its own port instructions; the Linux program links one dispatch
+// that sends every call to the back end chosen at start, the simulated PC
+// or the machine's real ports.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "driver/lptpad.h"
 #include "portio/lpt_registers.h"
-#include "portio/platform.h"
+#include "portio/services.h"
 
 namespace {
 

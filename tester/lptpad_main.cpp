@@ -1,7 +1,7 @@
 #include "tester/lptpad_main.h"
 
 #include "driver/lptpad.h"
-#include "portio/platform.h"
+#include "portio/services.h"
 #include "portio/portio.h"
 #include "tester/diagnose.h"
 #include "tester/survey.h"

@@ -3,9 +3,10 @@
 // instructions.
 #include <cstdint>
 
+#include "platform/x86/port_instructions.h"
 #include "portio/bios_table.h"
-#include "portio/platform.h"
 #include "portio/portio.h"
+#include "portio/services.h"
 
 namespace {
 
@@ -35,21 +36,17 @@ std::uint16_t ReadBiosWord(std::uint16_t offset)
 
 std::uint16_t InByte(std::uint16_t addr)
 {
-    std::uint8_t value;
-    __asm__ __volatile__("inb %w1, %b0" : "=a"(value) : "Nd"(addr));
-    return value;
+    return X86InByte(addr);
 }
 
 void OutByte(std::uint16_t addr, std::uint8_t value)
 {
-    __asm__ __volatile__("outb %b0, %w1" : : "a"(value), "Nd"(addr));
+    X86OutByte(addr, value);
 }
 
 std::uint16_t InWord(std::uint16_t addr)
 {
-    std::uint16_t value;
-    __asm__ __volatile__("inw %w1, %w0" : "=a"(value) : "Nd"(addr));
-    return value;
+    return X86InWord(addr);
 }
 
 std::uint16_t GetLptBase(std::int16_t n)

@@ -8,7 +8,7 @@
 #include "platform/dos/exit_routines.h"
 #include "platform/dos/format.h"
 #include "platform/dos/text_stream.h"
-#include "portio/platform.h"
+#include "portio/services.h"
 #include "tester/lptpad_main.h"
 
 namespace {

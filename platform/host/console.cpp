@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "portio/platform.h"
+#include "portio/services.h"
 
 namespace {
 

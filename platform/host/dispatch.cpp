@@ -3,7 +3,7 @@
 
 #include "platform/host/backend.h"
 #include "platform/host/keyboard.h"
-#include "portio/platform.h"
+#include "portio/services.h"
 #include "portio/portio.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/dos/exit_routines.h"
 #include "platform/host/console.h"
 #include "platform/host/keyboard.h"
-#include "portio/platform.h"
+#include "portio/services.h"
 
 namespace {
 

@@ -12,31 +12,17 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/x86/port_instructions.h"
+
 namespace {
 
 LinuxPorts g_ports;
 
-// One instruction per access.  volatile keeps each one where it was issued
-// and the "memory" clobber stops the compiler from moving other accesses
-// across it or keeping a value read earlier: the driver's probes depend on
-// every write reaching the port before the next read.
+// The back end's table holds plain functions: the widened byte is what
+// the port layer hands on.
 std::uint16_t PortInByte(std::uint16_t addr)
 {
-    std::uint8_t value;
-    __asm__ volatile("inb %w1, %b0" : "=a"(value) : "Nd"(addr) : "memory");
-    return value;
-}
-
-void PortOutByte(std::uint16_t addr, std::uint8_t value)
-{
-    __asm__ volatile("outb %b0, %w1" : : "a"(value), "Nd"(addr) : "memory");
-}
-
-std::uint16_t PortInWord(std::uint16_t addr)
-{
-    std::uint16_t value;
-    __asm__ volatile("inw %w1, %w0" : "=a"(value) : "Nd"(addr) : "memory");
-    return value;
+    return X86InByte(addr);
 }
 
 // The table found at start: only its ports were granted, so a fresh look
@@ -82,8 +68,8 @@ bool OpenHardware(PortBackend* backend, std::string* error)
     if (!SetUpPorts(kSystem, "", ProgramPath(), &g_ports, error))
         return false;
     backend->in_byte = PortInByte;
-    backend->out_byte = PortOutByte;
-    backend->in_word = PortInWord;
+    backend->out_byte = X86OutByte;
+    backend->in_word = X86InWord;
     backend->get_lpt_base = PortLptBase;
     backend->poll_key = nullptr;
     backend->finish = ReleaseAtExit;

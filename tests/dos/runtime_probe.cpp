@@ -4,7 +4,7 @@
 // registers, the exit routines and the exit code.
 #include <cstdint>
 
-#include "portio/platform.h"
+#include "portio/services.h"
 #include "portio/portio.h"
 #include "tester/lptpad_main.h"
 

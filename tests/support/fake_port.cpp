@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "driver/lptpad.h"
-#include "portio/platform.h"
+#include "portio/services.h"
 #include "portio/portio.h"
 
 FakePort g_fake;

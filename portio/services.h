@@ -1,6 +1,7 @@
 // Services of the system lptpad runs on, other than port access: the key
-// test, formatted output and the exit-routine registration.  Like the port
-// functions they are supplied by the platform at link time.
+// test, formatted output to standard output and standard error, what the
+// platform can say about a missing port, and the exit-routine registration.
+// Each platform supplies them at link time.
 #pragma once
 
 #include <cstdint>
