@@ -30,9 +30,9 @@
 
 #include "driver/lptpad.h"
 #include "input/sampler.h"
-#include "platform/host/backend.h"
-#include "sim/scenario.h"
-#include "sim/sim.h"
+#include "platform/backend/backend.h"
+#include "platform/sim/scenario.h"
+#include "platform/sim/sim.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ std::int64_t Load(const char* text)
 [[noreturn]] void RunChild(int fd, int rate, std::int64_t delay_ns)
 {
     UseBackend(
-        PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimPollKey, nullptr, nullptr});
+        PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimKeyTest, nullptr, nullptr});
     InstallStopSignals();
     const std::int16_t r = InitLptPad(1);
     if (r < 0)

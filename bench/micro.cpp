@@ -7,8 +7,8 @@
 #include "bench/counting_port.h"
 #include "driver/lptpad.h"
 #include "portio/portio.h"
-#include "sim/scenario.h"
-#include "sim/sim.h"
+#include "platform/sim/scenario.h"
+#include "platform/sim/sim.h"
 
 namespace {
 

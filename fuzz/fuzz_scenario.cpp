@@ -14,18 +14,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/keyboard.h"
-#include "sim/scenario.h"
-#include "sim/sim.h"
+#include "platform/sim/scenario.h"
+#include "platform/sim/sim.h"
 
 namespace {
 
 constexpr char kName[] = "fuzz.scn";
 constexpr std::size_t kMaxAccesses = 4096;
-
-// The simulated PC asks standard input when the scenario names no key;
-// here the input decides.
-bool g_key_waiting;
 
 void Check(bool ok, const char* what)
 {
@@ -87,7 +82,7 @@ void FixedRun(const Scenario& s)
         }
     }
     for (int i = 0; i < 8; ++i)
-        (void)SimPollKey();
+        (void)SimKeyTest();
 }
 
 void ScriptedRun(const Scenario& s, const std::uint8_t* p, std::size_t n)
@@ -112,19 +107,13 @@ void ScriptedRun(const Scenario& s, const std::uint8_t* p, std::size_t n)
             break;
         }
         default:
-            g_key_waiting = v & 1;
-            (void)SimPollKey();
+            (void)SimKeyTest();
             break;
         }
     }
 }
 
 } // namespace
-
-bool StdinKeyWaiting()
-{
-    return g_key_waiting;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -139,7 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Check(error.empty(), "a successful parse leaves an error behind");
-    g_key_waiting = false;
     SimLoad(s);
     if (nul)
         ScriptedRun(s, nul + 1, size - text_size - 1);

@@ -2,7 +2,7 @@
 
 #include "input/device.h"
 #include "platform/host/open_backend.h"
-#include "sim/sim.h"
+#include "platform/sim/sim.h"
 
 namespace {
 

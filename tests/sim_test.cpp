@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/sim/scenario.h"
+#include "platform/sim/sim.h"
 #include "portio/bios_table.h"
-#include "sim/scenario.h"
-#include "sim/sim.h"
 
 namespace {
 
@@ -130,13 +130,13 @@ TEST(SimulatedPc, ScheduleByKeyTestsAndTime)
 {
     Load("port 0x378 standard data=0xff\njoystick 0x378\nat 2 down\nat 40ms left\nkey 3\n");
     EXPECT_EQ(SimInByte(0x379), 0x7f);
-    EXPECT_FALSE(SimPollKey());
+    EXPECT_EQ(SimKeyTest(), kNoKey);
     EXPECT_EQ(SimInByte(0x379), 0x7f);
-    EXPECT_FALSE(SimPollKey());
+    EXPECT_EQ(SimKeyTest(), kNoKey);
     EXPECT_EQ(SimInByte(0x379), 0x5f);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(SimInByte(0x379), 0x5f) << "times are looked at on key tests";
-    EXPECT_TRUE(SimPollKey());
+    EXPECT_EQ(SimKeyTest(), kKeyWaiting);
     EXPECT_EQ(SimInByte(0x379), 0x6f);
 }
 
@@ -147,7 +147,7 @@ TEST(SimulatedPc, RepeatStartsTheTimedScheduleOver)
     const auto start = std::chrono::steady_clock::now();
     bool saw_up = false, saw_centre_again = false;
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
-        (void)SimPollKey();
+        (void)SimKeyTest();
         const std::uint16_t s = SimInByte(0x379);
         saw_up = saw_up || s == 0x3f;
         saw_centre_again = saw_centre_again || (saw_up && s == 0x7f);
@@ -175,7 +175,7 @@ TEST(SimulatedPc, EventsDueAtOneKeyTestApplyInTheOrderOfTheirMoments)
              "key 100\n");
         EXPECT_EQ(SimInByte(0x379), 0x7f) << c.events;
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        EXPECT_FALSE(SimPollKey());
+        EXPECT_EQ(SimKeyTest(), kNoKey);
         EXPECT_EQ(SimInByte(0x379), c.status) << c.events;
     }
 }
@@ -188,7 +188,7 @@ TEST(SimulatedPc, ACycleMissedBetweenKeyTestsEndsOnItsLastMoment)
          "repeat 300ms\nkey 100\n");
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(320));
-    (void)SimPollKey();
+    (void)SimKeyTest();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (elapsed >= std::chrono::milliseconds(390))
         GTEST_SKIP() << "the key test came too late to land early in the second cycle";
@@ -202,7 +202,7 @@ double KeyTestCost(int n)
     for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < n; ++i)
-            (void)SimPollKey();
+            (void)SimKeyTest();
         const std::chrono::duration<double, std::nano> took =
             std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());

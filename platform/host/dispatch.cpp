@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/host/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/host/keyboard.h"
-#include "portio/services.h"
 #include "portio/portio.h"
+#include "portio/services.h"
 
 namespace {
 PortBackend g_backend;
@@ -13,8 +13,6 @@ PortBackend g_backend;
 void UseBackend(const PortBackend& backend)
 {
     g_backend = backend;
-    if (!g_backend.poll_key)
-        g_backend.poll_key = StdinKeyWaiting;
 }
 
 std::uint16_t InByte(std::uint16_t addr)
@@ -39,7 +37,8 @@ std::uint16_t GetLptBase(std::int16_t n)
 
 bool PollKey()
 {
-    return g_backend.poll_key();
+    const KeyAnswer answer = g_backend.key_test ? g_backend.key_test() : kAskKeyboard;
+    return answer == kAskKeyboard ? StdinKeyWaiting() : answer == kKeyWaiting;
 }
 
 void ExplainMissingPort(std::int16_t)

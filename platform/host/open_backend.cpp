@@ -4,11 +4,11 @@
 
 #include <sys/auxv.h>
 
-#include "platform/host/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/host/exit_work.h"
 #include "platform/host/startup.h"
 #include "platform/linux/hardware.h"
-#include "sim/sim.h"
+#include "platform/sim/sim.h"
 
 namespace {
 

@@ -71,7 +71,7 @@ bool OpenHardware(PortBackend* backend, std::string* error)
     backend->out_byte = X86OutByte;
     backend->in_word = X86InWord;
     backend->get_lpt_base = PortLptBase;
-    backend->poll_key = nullptr;
+    backend->key_test = nullptr;
     backend->finish = ReleaseAtExit;
     backend->where_looked = [] { return g_ports.search; };
     return true;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/host/backend.h"
+#include "platform/backend/backend.h"
 
 // Gains the right to use the machine's printer ports and fills in the
 // backend.  On failure nothing has been touched and *error holds one line

@@ -20,7 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "sim/scenario.h"
+#include "platform/sim/scenario.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "driver/lptpad.h"
 #include "input/sampler.h"
-#include "platform/host/backend.h"
-#include "sim/scenario.h"
-#include "sim/sim.h"
+#include "platform/backend/backend.h"
+#include "platform/sim/scenario.h"
+#include "platform/sim/sim.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ std::vector<input_event> RunLoop(const char* text, bool four)
     EXPECT_TRUE(ParseScenario(text, "test", &scenario, &error)) << error;
     SimLoad(scenario);
     UseBackend(
-        PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimPollKey, nullptr, nullptr});
+        PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimKeyTest, nullptr, nullptr});
     EXPECT_EQ(InitLptPad(1), kLptPadFourButtons);
     int fds[2];
     EXPECT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);

@@ -33,10 +33,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/host/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/host/keyboard.h"
+#include "platform/sim/sim.h"
 #include "portio/bios_table.h"
-#include "sim/sim.h"
 
 namespace {
 
@@ -280,7 +280,9 @@ void DosInputStatus()
 {
     g.since_key_test = 0;
     const std::uint16_t ax = Reg16(UC_X86_REG_AX);
-    const std::uint16_t al = g.backend.poll_key() ? 0xff : 0x00;
+    const KeyAnswer answer = g.backend.key_test ? g.backend.key_test() : kAskKeyboard;
+    const bool waiting = answer == kAskKeyboard ? StdinKeyWaiting() : answer == kKeyWaiting;
+    const std::uint16_t al = waiting ? 0xff : 0x00;
     SetReg16(UC_X86_REG_AX, static_cast<std::uint16_t>((ax & 0xff00) | al));
 }
 
@@ -511,8 +513,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lptpad: %s\n", error.c_str());
         return 1;
     }
-    if (!g.backend.poll_key)
-        g.backend.poll_key = StdinKeyWaiting;
     g.stdout_device = options.stdout_device;
     g.cpu = options.cpu;
     const std::vector<std::uint8_t> image = ReadImage(argv[1]);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/backend.h"
-#include "sim/scenario.h"
+#include "platform/backend/backend.h"
+#include "platform/sim/scenario.h"
 
 // machine is "demo" or the name of a scenario file; trace, when not null,
 // names a file that receives one line per port access and, at exit, the
@@ -24,9 +24,10 @@ void SimOutByte(std::uint16_t addr, std::uint8_t value);
 // finds it: the four words of the printer-port table as stored (slot 4 may
 // hold the extended BIOS data area's segment) and the base-memory size.
 void SimBiosData(std::uint16_t lpt[4], std::uint16_t* base_kib);
-// One key test: advances the joystick's schedule and tells whether a key is
-// waiting (asking standard input when the scenario names no key).
-[[nodiscard]] bool SimPollKey();
+// One key test: advances the joystick's schedule and tells whether the
+// scenario's key is waiting, or that it names no key and the keyboard is to
+// be asked.
+[[nodiscard]] KeyAnswer SimKeyTest();
 // One key test's worth of the schedule, without asking for a key: for a
 // program that samples the joystick but never reads the keyboard.
 void SimTick();

@@ -9,9 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/host/keyboard.h"
+#include "platform/sim/sim.h"
 #include "portio/bios_table.h"
-#include "sim/sim.h"
 
 namespace {
 
@@ -451,12 +450,12 @@ void SimTick()
     Advance();
 }
 
-bool SimPollKey()
+KeyAnswer SimKeyTest()
 {
     SimTick();
-    if (g.scenario.has_key)
-        return Reached(g.scenario.key, g.scenario.key.timed ? ElapsedMs() : 0);
-    return StdinKeyWaiting();
+    if (!g.scenario.has_key)
+        return kAskKeyboard;
+    return Reached(g.scenario.key, g.scenario.key.timed ? ElapsedMs() : 0) ? kKeyWaiting : kNoKey;
 }
 
 bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backend,
@@ -484,6 +483,6 @@ bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backen
     g.trace = out;
     g_trace = TraceFile{trace && *trace ? trace : "", 0};
     *backend = PortBackend{SimInByte,  SimOutByte, SimInWord,     SimGetLptBase,
-                           SimPollKey, SimFinish,  SimWhereLooked};
+                           SimKeyTest, SimFinish,  SimWhereLooked};
     return true;
 }

@@ -1,18 +1,23 @@
-// On a Linux host one program serves both the simulated PC and the real
-// hardware.  Which one is decided once at start; from then on every port
-// access goes straight through this table.
+// What a back end of the Linux programs offers: the simulated PC and the
+// machine's real ports each fill in this table, the programs' start-up
+// picks one once, and from then on every port access goes straight
+// through it.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+// What a back end's key test says: a key is waiting, none is, or the back
+// end has no keyboard of its own and the program's standard input is asked.
+enum KeyAnswer : int { kNoKey = 0, kKeyWaiting = 1, kAskKeyboard = -1 };
 
 struct PortBackend {
     std::uint16_t (*in_byte)(std::uint16_t addr);
     void (*out_byte)(std::uint16_t addr, std::uint8_t value);
     std::uint16_t (*in_word)(std::uint16_t addr);
     std::uint16_t (*get_lpt_base)(std::int16_t n);
-    // Key test of the backend's own, or nullptr to ask standard input.
-    bool (*poll_key)();
+    // The back end's own key test, or nullptr when it has none.
+    KeyAnswer (*key_test)();
     // The back end's own work at exit, after the driver has put the port
     // back, or nullptr.  False, with one line in *error, when it failed.
     bool (*finish)(std::string* error);

@@ -1,4 +1,4 @@
-#include "sim/scenario.h"
+#include "platform/sim/scenario.h"
 
 #include <algorithm>
 #include <cctype>
