@@ -1,19 +1,38 @@
 #include "input/refusals.h"
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "tester/verdicts.h"
+
+namespace {
+
+// One of lptpad's verdicts with its port number filled in.
+__attribute__((format(printf, 1, 2))) std::string Verdict(const char* format, ...)
+{
+    char line[128];
+    std::va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    return line;
+}
+
+} // namespace
+
 std::string InitFailure(std::int16_t result, int port)
 {
     const std::string n = std::to_string(port);
     switch (result) {
     case kLptPadOutOfRange:
-        return "command error, port number " + n + " is out of range (1-4)";
+        return Verdict(LPTPAD_OUT_OF_RANGE_TEXT, port);
     case kLptPadNoPort:
-        return "error, parallel port " + n + " does not exist; `lptpad " + n +
+        return Verdict(LPTPAD_NO_PORT_TEXT, port) + "; `lptpad " + n +
                "` lists the ports the machine has";
     default:
-        return "sorry, your parallel port " + n +
-               " does not support the interface; centre the stick, let go of the buttons "
-               "and try again, or run `lptpad " +
-               n + "` to see what the port reads";
+        return Verdict(LPTPAD_NO_INTERFACE_TEXT, port) +
+               "; centre the stick, let go of the buttons and try again, or run `lptpad " + n +
+               "` to see what the port reads";
     }
 }
 

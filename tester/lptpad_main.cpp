@@ -1,10 +1,11 @@
 #include "tester/lptpad_main.h"
 
 #include "driver/lptpad.h"
-#include "portio/services.h"
 #include "portio/portio.h"
+#include "portio/services.h"
 #include "tester/diagnose.h"
 #include "tester/survey.h"
+#include "tester/verdicts.h"
 #include "tester/version.h"
 
 namespace {
@@ -77,14 +78,14 @@ int LptPadMain(int argc, char** argv)
     const std::int16_t r = InitLptPad(n);
     switch (r) {
     case kLptPadOutOfRange:
-        Print("command error, port number %d is out of range (1-4)\n", n);
+        Print(LPTPAD_OUT_OF_RANGE_TEXT "\n", n);
         return 1;
     case kLptPadNoPort:
-        Print("error, parallel port %d does not exist\n", n);
+        Print(LPTPAD_NO_PORT_TEXT "\n", n);
         ExplainMissingPort(n);
         return 1;
     case kLptPadNoInterface:
-        Print("sorry, your parallel port %d does not support the interface\n", n);
+        Print(LPTPAD_NO_INTERFACE_TEXT "\n", n);
         ExplainNoInterface();
         return 1;
     default:

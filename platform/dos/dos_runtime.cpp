@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/dos/command_tail.h"
-#include "platform/dos/exit_routines.h"
+#include "platform/common/exit_routines.h"
 #include "platform/dos/format.h"
 #include "platform/dos/text_stream.h"
 #include "portio/services.h"

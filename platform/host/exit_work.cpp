@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "platform/dos/exit_routines.h"
+#include "platform/common/exit_routines.h"
 #include "platform/host/console.h"
 #include "platform/host/keyboard.h"
 #include "portio/services.h"

@@ -1,4 +1,4 @@
-#include "platform/dos/exit_routines.h"
+#include "platform/common/exit_routines.h"
 
 int AddExitRoutine(ExitRoutines& list, ExitRoutine routine)
 {

@@ -1,4 +1,6 @@
-// The list of routines that run at normal process exit, as atexit keeps it.
+// The list of routines that run at normal process exit, as atexit keeps it:
+// the DOS runtime's own, and the Linux host's, which runs it at a chosen
+// point of its exit work.
 #pragma once
 
 // The C library guarantees room for 32; lptpad registers one.
