@@ -1,7 +1,8 @@
 // Finding the machine's printer ports on Linux and gaining the right to
-// drive them.  Every system call and every path goes through LinuxSys and a
-// root directory, so that the same decisions can be made against a fake
-// /dev and /proc; nothing here executes a port instruction.
+// drive them.  Every path is under a root directory, and every system call
+// but the reading of /proc/sys/dev/parport (opendir, readdir) goes through
+// LinuxSys, so that the same decisions can be made against a fake /dev and
+// /proc; nothing here executes a port instruction.
 #pragma once
 
 #include <cstddef>
