@@ -14,6 +14,7 @@
 
 #include <linux/ppdev.h>
 
+#include "platform/backend/hex.h"
 #include "portio/bios_table.h"
 
 namespace {
@@ -38,13 +39,6 @@ struct KernelPort {
     int number; // N of parportN, which is also the minor of /dev/parportN
     std::uint16_t base;
 };
-
-std::string Hex(unsigned value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", value);
-    return text;
-}
 
 std::string Registers(std::uint16_t base)
 {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstddef>
 #include <iterator>
 #include <set>
 #include <utility>
+
+#include "platform/backend/hex.h"
 
 namespace {
 
@@ -61,27 +64,16 @@ std::string Quote(std::string_view word)
 // Decimal or 0x-hex, no sign, at most max.
 bool ParseNumber(std::string_view s, std::uint64_t max, std::uint64_t* out)
 {
-    unsigned base = 10;
+    int base = 10;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         base = 16;
         s.remove_prefix(2);
     }
-    if (s.empty())
-        return false;
     std::uint64_t v = 0;
-    for (char c : s) {
-        const int lc = std::tolower(static_cast<unsigned char>(c));
-        unsigned digit;
-        if (lc >= '0' && lc <= '9')
-            digit = static_cast<unsigned>(lc - '0');
-        else if (base == 16 && lc >= 'a' && lc <= 'f')
-            digit = static_cast<unsigned>(lc - 'a' + 10);
-        else
-            return false;
-        v = v * base + digit;
-        if (v > max)
-            return false;
-    }
+    const char* end = s.data() + s.size();
+    const auto parsed = std::from_chars(s.data(), end, v, base);
+    if (s.empty() || parsed.ec != std::errc() || parsed.ptr != end || v > max)
+        return false;
     *out = v;
     return true;
 }
@@ -250,7 +242,7 @@ private:
             return Fail("a port's base address must be 1 to 0xfffd");
         for (const SimPortConfig& q : out_->ports) {
             if (p.base < q.base + 3 && q.base < p.base + 3)
-                return Fail("port 0x" + Hex(p.base) + " overlaps the port at 0x" + Hex(q.base));
+                return Fail("port " + Hex(p.base) + " overlaps the port at " + Hex(q.base));
         }
         const std::string kind = Lower(w[2]);
         if (kind == "standard")
@@ -404,24 +396,13 @@ private:
             auto p = std::find_if(out_->ports.begin(), out_->ports.end(),
                                   [&](const SimPortConfig& q) { return q.base == d.addr; });
             if (p == out_->ports.end())
-                return FailAt(d.line, "no port at 0x" + Hex(d.addr) + " for this device");
+                return FailAt(d.line, "no port at " + Hex(d.addr) + " for this device");
             if (p->device != DeviceKind::kNone)
-                return FailAt(d.line, "a second device on the port at 0x" + Hex(d.addr));
+                return FailAt(d.line, "a second device on the port at " + Hex(d.addr));
             p->device = d.kind;
             p->buttons = d.buttons;
         }
         return true;
-    }
-
-    static std::string Hex(unsigned v)
-    {
-        static const char kDigits[] = "0123456789abcdef";
-        std::string s;
-        do {
-            s.insert(s.begin(), kDigits[v & 15]);
-            v >>= 4;
-        } while (v);
-        return s;
     }
 
     std::string_view name_;

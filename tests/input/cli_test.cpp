@@ -15,22 +15,7 @@ namespace {
 
 ProgramRun RunInput(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
 {
-    const std::string out_path = TempPath("input-stdout");
-    const std::string err_path = TempPath("input-stderr");
-    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const pid_t pid = SpawnProgram(LPTPAD_INPUT_PROGRAM, args, env, in, out, err);
-    close(in);
-    close(out);
-    close(err);
-    ProgramRun run;
-    WaitProgram(pid, &run);
-    run.out = ReadFile(out_path);
-    run.err = ReadFile(err_path);
-    unlink(out_path.c_str());
-    unlink(err_path.c_str());
-    return run;
+    return RunProgramAt(LPTPAD_INPUT_PROGRAM, args, env);
 }
 
 constexpr char kTry[] = "Try 'lptpad-input --help'.\n";

@@ -50,6 +50,15 @@ std::string Scenario(const std::string& name)
     return std::string(LPTPAD_TEST_DATA) + "/" + name;
 }
 
+// A platform error: one line on standard error, nothing on standard
+// output, exit code 1.
+void ExpectPlatformError(const ProgramRun& run, const std::string& line)
+{
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, line);
+    EXPECT_EQ(run.exit_code, 1);
+}
+
 struct Traced {
     ProgramRun run;
     std::string trace;
@@ -356,11 +365,9 @@ TEST(EndToEnd, BadScenarioIsOneLineBeforeAnything)
     unlink(path.c_str());
 
     const ProgramRun missing = RunProgram({"1"}, {"LPTPAD_SIM=/nonexistent/x.scn"});
-    EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(
-        missing.err,
+    ExpectPlatformError(
+        missing,
         "lptpad: cannot open scenario file '/nonexistent/x.scn': No such file or directory\n");
-    EXPECT_EQ(missing.exit_code, 1);
 }
 
 TEST(EndToEnd, ScenarioMustBeARegularFileOfAtMostOneMebibyte)
@@ -429,10 +436,8 @@ TEST(EndToEnd, TraceWriteFailureIsOneLineAndExitCodeOne)
 
     const ProgramRun missing = RunProgram(
         {"1"}, {"LPTPAD_SIM=" + Scenario("machine.scn"), "LPTPAD_SIM_TRACE=/nonexistent/t"});
-    EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err,
-              "lptpad: cannot write trace file '/nonexistent/t': No such file or directory\n");
-    EXPECT_EQ(missing.exit_code, 1);
+    ExpectPlatformError(
+        missing, "lptpad: cannot write trace file '/nonexistent/t': No such file or directory\n");
 }
 
 TEST(EndToEnd, TraceThatNamesTheScenarioFileIsRefused)

@@ -4,19 +4,13 @@
 #include <cstdio>
 
 #include "driver/lptpad.h"
-#include "portio/services.h"
+#include "platform/backend/hex.h"
 #include "portio/portio.h"
+#include "portio/services.h"
 
 FakePort g_fake;
 
 namespace {
-
-std::string Hex(unsigned v)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%x", v);
-    return buf;
-}
 
 std::uint8_t Next(std::uint16_t addr)
 {
