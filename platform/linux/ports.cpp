@@ -117,6 +117,16 @@ std::string Refused(const LinuxSys& sys, const std::string& root, const std::str
            ShellWord(program) + "`";
 }
 
+// One line for an access that failed: a refused privilege gets its
+// remedy, anything else its cause.
+std::string AccessFailed(const LinuxSys& sys, const std::string& root, const std::string& program,
+                         int err, const std::string& no_right, const std::string& cannot)
+{
+    if (PrivilegeError(err))
+        return Refused(sys, root, program, no_right, err);
+    return cannot + ": " + std::strerror(err);
+}
+
 // *found says what the table held, for a user whose port is not there.
 bool ReadBiosTable(const LinuxSys& sys, const std::string& root, const std::string& program,
                    std::uint16_t base[], std::string* found, std::string* error)
@@ -130,11 +140,9 @@ bool ReadBiosTable(const LinuxSys& sys, const std::string& root, const std::stri
             *found = "there is no /dev/mem, so the BIOS table could not be read";
             return true;
         }
-        if (PrivilegeError(err))
-            *error = Refused(sys, root, program,
-                             "no right to read the BIOS data area from /dev/mem", err);
-        else
-            *error = std::string("cannot open /dev/mem: ") + std::strerror(err);
+        *error = AccessFailed(sys, root, program, err,
+                              "no right to read the BIOS data area from /dev/mem",
+                              "cannot open /dev/mem");
         return false;
     }
     unsigned char table[kTableBytes];
@@ -249,11 +257,9 @@ bool GrantPorts(const LinuxSys& sys, const std::string& root, const std::string&
             continue;
         if (sys.ioperm(base[i], kLptRegisters, 1) != 0) {
             const int err = errno;
-            if (PrivilegeError(err))
-                *error = Refused(sys, root, program,
-                                 "no right to use I/O ports " + Registers(base[i]), err);
-            else
-                *error = "cannot use I/O ports " + Registers(base[i]) + ": " + std::strerror(err);
+            *error = AccessFailed(sys, root, program, err,
+                                  "no right to use I/O ports " + Registers(base[i]),
+                                  "cannot use I/O ports " + Registers(base[i]));
             return false;
         }
     }
@@ -285,11 +291,9 @@ bool ClaimPort(const LinuxSys& sys, const std::string& root, const std::string& 
         // ppdev not loaded or no device node: the port is driven directly.
         if (err == ENOENT || err == ENODEV || err == ENXIO)
             return true;
-        if (PrivilegeError(err))
-            *error =
-                Refused(sys, root, program, "no right to open " + dev + " to claim the port", err);
-        else
-            *error = "cannot open " + dev + ": " + std::strerror(err);
+        *error =
+            AccessFailed(sys, root, program, err, "no right to open " + dev + " to claim the port",
+                         "cannot open " + dev);
         return false;
     }
     if (sys.ioctl(fd, PPCLAIM) != 0) {
