@@ -26,11 +26,28 @@ const char kHeld[] =
 const char kUnpowered[] = "nothing powers the interface, or the port does not drive its data lines";
 const char kPrinter[] = "a printer, not the interface, answers on this port";
 
+#ifdef LPTPAD_COM
+// The same cases on LPTPAD.COM's machine code under dosrun, its lines
+// ending in CR LF as DOS writes them.
+std::string WithoutCr(std::string text)
+{
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+#endif
+
 ProgramRun RunOn(const std::string& machine)
 {
     const std::string path = TempPath("diagnose.scn");
     std::ofstream(path) << "lpt 1 0x378\n" << machine << "key 1\n";
+#ifdef LPTPAD_COM
+    ProgramRun run = RunProgramAt(DOSRUN_PROGRAM, {LPTPAD_COM, "1"}, {"LPTPAD_SIM=" + path});
+    run.out = WithoutCr(run.out);
+    run.err = WithoutCr(run.err);
+#else
     ProgramRun run = RunProgram({"1"}, {"LPTPAD_SIM=" + path});
+#endif
     unlink(path.c_str());
     return run;
 }
@@ -115,7 +132,7 @@ TEST(Diagnose, OneButtonVerdictNamesTheReadingThatRuledOutFour)
     }
 }
 
-TEST(Diagnose, FourButtonsAndPortsThatAreNotThereSayNothingMore)
+TEST(Diagnose, FourButtonsSayNothingMore)
 {
     EXPECT_EQ(RunOn("port 0x378 standard\njoystick 0x378\n").err, "");
 }
