@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -152,9 +153,13 @@ bool StopChild(pid_t pid, rusage* usage)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double Seconds(const timeval& t)
+// The first field of /proc/PID/schedstat: nanoseconds spent on a CPU.
+std::int64_t RunNs(pid_t pid)
 {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    long long ns = -1;
+    in >> ns;
+    return in ? ns : -1;
 }
 
 constexpr char kStill[] = "lpt 1 0x378\nport 0x378 bidirectional\njoystick 0x378\n";
@@ -187,11 +192,14 @@ CpuResult MeasureCpu(double seconds, bool reference)
         static_cast<time_t>(seconds),
         static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
     nanosleep(&d, nullptr);
-    rusage usage{};
-    r.ok = StopChild(pid, &usage);
+    // The scheduler's own count of the child's time on a CPU, to the
+    // nanosecond, where rusage is sampled by ticks on this kernel.
+    const std::int64_t ran_ns = RunNs(pid);
     r.wall_s = static_cast<double>(NowNs() - start) / 1e9;
+    rusage usage{};
+    r.ok = StopChild(pid, &usage) && ran_ns >= 0;
     close(null);
-    r.share = (Seconds(usage.ru_utime) + Seconds(usage.ru_stime)) / r.wall_s;
+    r.share = static_cast<double>(ran_ns) / 1e9 / r.wall_s;
     return r;
 }
 
