@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/input.h>
 #include <poll.h>
@@ -37,31 +36,6 @@
 
 namespace {
 
-// The simulated PC keeps its schedule on the coarse clock, which moves a
-// jiffy (1-4 ms) at a time: far too coarse to time a delay bound of
-// 200 us.  For the delay runs it is given the precise clock instead, so
-// that a change falls exactly on its scenario time in milliseconds.
-bool g_precise_schedule;
-
-using ClockGettime = int (*)(clockid_t, timespec*);
-
-ClockGettime RealClockGettime()
-{
-    static const auto real = reinterpret_cast<ClockGettime>(dlsym(RTLD_NEXT, "clock_gettime"));
-    return real;
-}
-
-} // namespace
-
-extern "C" int clock_gettime(clockid_t clock, timespec* t) noexcept
-{
-    if (g_precise_schedule && clock == CLOCK_MONOTONIC_COARSE)
-        clock = CLOCK_MONOTONIC;
-    return RealClockGettime()(clock, t);
-}
-
-namespace {
-
 std::int64_t NowNs()
 {
     timespec t{};
@@ -72,7 +46,7 @@ std::int64_t NowNs()
 std::int64_t NowMs()
 {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
@@ -213,7 +187,6 @@ struct DelayResult {
 // reading the pipe and timing each report against the change it reports.
 void MeasureDelayRun(int rate, int changes, std::mt19937* random, DelayResult* out)
 {
-    g_precise_schedule = true;
     const std::int64_t start_ms = Load(kMoving);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -253,7 +226,6 @@ void MeasureDelayRun(int rate, int changes, std::mt19937* random, DelayResult* o
     if (!StopChild(pid, &usage) && out->error.empty())
         out->error = "the loop did not end cleanly on SIGTERM";
     close(fds[0]);
-    g_precise_schedule = false;
 }
 
 double Percentile(std::vector<double> v, double p)
@@ -276,10 +248,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "input_bench: unknown argument '%s'\n", argv[i]);
             return 1;
         }
-    }
-    if (!RealClockGettime()) {
-        std::fprintf(stderr, "input_bench: clock_gettime not found: %s\n", dlerror());
-        return 1;
     }
     bool failed = false;
 

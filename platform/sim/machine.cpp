@@ -183,12 +183,11 @@ void Trace(const char* op, unsigned a, unsigned v)
         TraceFailed();
 }
 
-// Scenario times are milliseconds: the coarse clock is fine enough for them
-// and costs a fraction of the precise one.
+// Scenario times are whole milliseconds since start.
 std::uint64_t NowMs()
 {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<std::uint64_t>(t.tv_sec) * 1000 +
            static_cast<std::uint64_t>(t.tv_nsec) / 1000000;
 }
