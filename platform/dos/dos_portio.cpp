@@ -65,7 +65,7 @@ void ExplainMissingPort(std::int16_t)
     const std::uint16_t base_kib = ReadBiosWord(kBaseMemoryOffset);
     PrintDiagnostic("lptpad: the BIOS table at 0040:0008 holds 0x%x, 0x%x, 0x%x, 0x%x\n", word[0],
                     word[1], word[2], word[3]);
-    if (word[3] != 0 && LptBaseFromTable(4, word[3], base_kib) == 0)
+    if (LptRegistersFit(word[3]) && LptBaseFromTable(4, word[3], base_kib) == 0)
         PrintDiagnostic("lptpad: its fourth word is the segment of the extended BIOS data area, "
                         "not a port\n");
 }

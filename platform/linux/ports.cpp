@@ -162,7 +162,7 @@ bool ReadBiosTable(const LinuxSys& sys, const std::string& root, const std::stri
         const auto word = static_cast<std::uint16_t>(table[2 * i] | table[2 * i + 1] << 8);
         base[i] = LptBaseFromTable(static_cast<std::int16_t>(i + 1), word, base_kib);
         *found += (i ? ", " : " ") + Hex(word);
-        ebda = word != 0 && base[i] == 0 && i == kLptSlots - 1;
+        ebda = LptRegistersFit(word) && base[i] == 0 && i == kLptSlots - 1;
     }
     if (ebda)
         *found += "\nits fourth word is the segment of the extended BIOS data area, not a port";
