@@ -29,7 +29,7 @@ begin input_modules
 load uinput
 load evdev
 load joydev
-stat -c '%n %F %t:%T' /dev/uinput
+[ -c /dev/uinput ] && echo "/dev/uinput: a character device, $(stat -c '%t:%T' /dev/uinput)"
 vm_helper inputs "$name"
 end
 
