@@ -3,13 +3,14 @@
 # guest script in it and compares each case the script reports with the
 # expected files of its boot.
 #
-#   run_vm.sh QEMU CACHE WORK PROGRAM HELPER SOURCE BOOT SCRIPT \
+#   run_vm.sh QEMU CACHE WORK PROGRAM INPUT HELPER SOURCE BOOT SCRIPT \
 #             APPEND MODULES -- QEMU_ARG...
 #
 # QEMU is the qemu-system-x86_64 found at configure time (empty: none).
 # CACHE holds the kernel package, unpacked, shared by every boot; WORK is
-# this boot's own folder.  PROGRAM is the program under test, copied in
-# with the shared libraries it names; HELPER the static guest helper;
+# this boot's own folder.  PROGRAM and INPUT are the programs under test,
+# lptpad and lptpad-input, each copied in with the shared libraries it
+# names; HELPER the static guest helper;
 # SOURCE the folder of this script.  BOOT names the boot, whose expected
 # files are SOURCE/expected/BOOT/CASE.txt; SCRIPT is the guest script.
 # APPEND is added to the kernel command line, MODULES (space separated)
@@ -32,9 +33,9 @@ readonly kSkip=77
 readonly kBootSeconds=150
 readonly kProbeSeconds=20
 
-qemu=$1 cache=$2 work=$3 program=$4 helper=$5 source=$6 boot=$7 script=$8
-append=$9 modules=${10}
-shift 10
+qemu=$1 cache=$2 work=$3 program=$4 input=$5 helper=$6 source=$7 boot=$8 script=$9
+append=${10} modules=${11}
+shift 11
 [[ ${1-} == "--" ]] && shift
 qemu_args=("$@")
 
@@ -64,6 +65,7 @@ for tool in cpio depmod modprobe dpkg-deb apt-get apt-cache flock gzip ldd; do
 done
 export PATH=$PATH:/usr/sbin:/sbin
 [[ -x $program ]] || fail "$program was not built"
+[[ -x $input ]] || fail "$input was not built"
 [[ -x $helper ]] || fail "$helper was not built"
 
 # The kernel: whatever Debian's metapackage depends on today, downloaded
@@ -116,7 +118,7 @@ copy_module() {
     esac
 }
 
-# The initramfs: busybox, the guest's init and script, the program, the
+# The initramfs: busybox, the guest's init and script, the programs, the
 # helper, setcap, and the modules the boot names with a list of what each
 # needs before it, in load order.
 rm -rf "$work"
@@ -125,6 +127,7 @@ mkdir -p "$image"/{bin,sbin,usr/bin,usr/sbin,proc,sys,dev,tmp,mnt,etc,vm/modules
 cp "$busybox" "$image/bin/busybox"
 cp "$helper" "$image/bin/vm_helper"
 copy_with_libraries "$program" /usr/bin/lptpad
+copy_with_libraries "$input" /usr/bin/lptpad-input
 copy_with_libraries "$setcap" /usr/sbin/setcap
 cp "$source/guest/init.sh" "$image/init"
 cp "$source/guest/common.sh" "$image/vm/common.sh"

@@ -9,6 +9,16 @@
 //   vm_helper blocked PROG ARG...       run PROG with its standard output on a
 //                                       full pipe; while its first write waits,
 //                                       print its capability sets, then drain
+//   vm_helper joystick NAME REPORTS     wait for the event device named NAME,
+//                                       print what it declares and its jsN
+//                                       node, then the events of REPORTS
+//                                       reports from both, in order
+//   vm_helper inputs NAME               count the event devices and jsN nodes
+//                                       named NAME
+//   vm_helper uevents PROG ARG...       run PROG, passing on SIGTERM, SIGINT
+//                                       and SIGHUP; print its exit and the
+//                                       input devices the kernel added and
+//                                       removed meanwhile; exit as it did
 //
 // Each prints one line per fact on standard output; a failure is one line
 // on standard error and exit code 2, so that a case sees it in its output.
@@ -18,15 +28,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/io.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <linux/input.h>
+#include <linux/joystick.h>
+#include <linux/netlink.h>
 #include <linux/ppdev.h>
 
 namespace {
@@ -37,6 +55,13 @@ constexpr unsigned kRegisters = 3;
 // reach its first write; a hung program ends the case instead of the boot.
 constexpr int kBlockedWaitMs = 30000;
 constexpr int kPollMs = 20;
+// The program under test creates its device within a fraction of this even
+// on TCG; the events of a scenario then come within its own times.
+constexpr int kDeviceWaitMs = 10000;
+constexpr int kEventsWaitMs = 20000;
+// joydev queues its events in the same pass as evdev: by the last report
+// they are there, and this only covers a slow reader.
+constexpr int kJsDrainMs = 200;
 
 int Fail(const char* what)
 {
@@ -260,12 +285,357 @@ int Blocked(int argc, char** argv)
     return 0;
 }
 
+struct Named {
+    int value;
+    const char* name;
+};
+
+// Only what a joystick of the interface can have needs a name; anything
+// else shows as a number, so an unexpected code still stands out.
+constexpr Named kTypes[] = {{EV_SYN, "EV_SYN"}, {EV_KEY, "EV_KEY"}, {EV_ABS, "EV_ABS"}};
+constexpr Named kAxes[] = {{ABS_X, "ABS_X"}, {ABS_Y, "ABS_Y"}};
+constexpr Named kKeys[] = {{BTN_TRIGGER, "BTN_TRIGGER"},
+                           {BTN_THUMB, "BTN_THUMB"},
+                           {BTN_THUMB2, "BTN_THUMB2"},
+                           {BTN_TOP, "BTN_TOP"}};
+constexpr Named kSyns[] = {{SYN_REPORT, "SYN_REPORT"}};
+
+template <std::size_t N> std::string NameOf(const Named (&table)[N], int value)
+{
+    for (const Named& n : table) {
+        if (n.value == value)
+            return n.name;
+    }
+    return std::to_string(value);
+}
+
+std::string CodeName(int type, int code)
+{
+    switch (type) {
+    case EV_SYN:
+        return NameOf(kSyns, code);
+    case EV_KEY:
+        return NameOf(kKeys, code);
+    case EV_ABS:
+        return NameOf(kAxes, code);
+    default:
+        return std::to_string(code);
+    }
+}
+
+bool HasBit(const unsigned char* bits, int n)
+{
+    return (bits[n / 8] >> (n % 8)) & 1;
+}
+
+bool HasPrefix(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The names of the nodes in /dev/input that start with prefix.
+std::vector<std::string> InputNodes(const char* prefix)
+{
+    std::vector<std::string> nodes;
+    if (DIR* dir = opendir("/dev/input")) {
+        while (const dirent* e = readdir(dir)) {
+            if (HasPrefix(e->d_name, prefix))
+                nodes.push_back(e->d_name);
+        }
+        closedir(dir);
+    }
+    return nodes;
+}
+
+// The name the node at path gives for request, or "" when it gives none.
+std::string NodeName(const std::string& path, bool js)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    char name[256] = {};
+    const int r = js ? ioctl(fd, JSIOCGNAME(sizeof name - 1), name)
+                     : ioctl(fd, EVIOCGNAME(sizeof name - 1), name);
+    close(fd);
+    return r < 0 ? "" : name;
+}
+
+std::vector<std::string> NodesNamed(const std::string& name, bool js)
+{
+    std::vector<std::string> found;
+    for (const std::string& node : InputNodes(js ? "js" : "event")) {
+        if (NodeName("/dev/input/" + node, js) == name)
+            found.push_back(node);
+    }
+    return found;
+}
+
+// The jsN that joydev made for the same input device as eventN: both are
+// children of it in sysfs.
+std::string JsNodeOf(const std::string& event)
+{
+    std::string js;
+    if (DIR* dir = opendir(("/sys/class/input/" + event + "/device").c_str())) {
+        while (const dirent* e = readdir(dir)) {
+            if (HasPrefix(e->d_name, "js"))
+                js = e->d_name;
+        }
+        closedir(dir);
+    }
+    return js;
+}
+
+void PrintDeclared(int fd)
+{
+    input_id id{};
+    if (ioctl(fd, EVIOCGID, &id) != 0) {
+        std::printf("EVIOCGID: %s\n", std::strerror(errno));
+    } else {
+        std::printf("bus 0x%02x%s\n", id.bustype, id.bustype == BUS_PARPORT ? " BUS_PARPORT" : "");
+    }
+    unsigned char types[EV_MAX / 8 + 1] = {};
+    unsigned char keys[KEY_MAX / 8 + 1] = {};
+    unsigned char axes[ABS_MAX / 8 + 1] = {};
+    if (ioctl(fd, EVIOCGBIT(0, sizeof types), types) < 0 ||
+        ioctl(fd, EVIOCGBIT(EV_KEY, sizeof keys), keys) < 0 ||
+        ioctl(fd, EVIOCGBIT(EV_ABS, sizeof axes), axes) < 0) {
+        std::printf("EVIOCGBIT: %s\n", std::strerror(errno));
+        return;
+    }
+    std::printf("types");
+    for (int t = 0; t <= EV_MAX; ++t) {
+        if (HasBit(types, t))
+            std::printf(" %s", NameOf(kTypes, t).c_str());
+    }
+    std::printf("\nkeys");
+    for (int k = 0; k <= KEY_MAX; ++k) {
+        if (HasBit(keys, k))
+            std::printf(" %s", NameOf(kKeys, k).c_str());
+    }
+    std::printf("\n");
+    for (int a = 0; a <= ABS_MAX; ++a) {
+        if (!HasBit(axes, a))
+            continue;
+        input_absinfo abs{};
+        if (ioctl(fd, EVIOCGABS(a), &abs) != 0) {
+            std::printf("%s EVIOCGABS: %s\n", NameOf(kAxes, a).c_str(), std::strerror(errno));
+            continue;
+        }
+        std::printf("%s min %d max %d fuzz %d flat %d value %d\n", NameOf(kAxes, a).c_str(),
+                    abs.minimum, abs.maximum, abs.fuzz, abs.flat, abs.value);
+    }
+}
+
+// The node must be a character device of joydev's, which answers its own
+// requests with what the event device declared.
+void PrintJsDeclared(const std::string& path, int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+        std::printf("%s is no character device\n", path.c_str());
+        return;
+    }
+    unsigned char axes = 0, buttons = 0;
+    char name[256] = {};
+    if (ioctl(fd, JSIOCGAXES, &axes) < 0 || ioctl(fd, JSIOCGBUTTONS, &buttons) < 0 ||
+        ioctl(fd, JSIOCGNAME(sizeof name - 1), name) < 0) {
+        std::printf("%s: joydev's requests fail: %s\n", path.c_str(), std::strerror(errno));
+        return;
+    }
+    std::printf("js: a character device, %u axes, %u buttons, named \"%s\"\n", axes, buttons, name);
+}
+
+std::string JsLine(const js_event& e)
+{
+    std::string line = "js";
+    if (e.type & JS_EVENT_INIT)
+        line += " init";
+    const int kind = e.type & ~JS_EVENT_INIT;
+    line += kind == JS_EVENT_AXIS ? " axis " : kind == JS_EVENT_BUTTON ? " button " : " type ";
+    return line + std::to_string(e.number) + " " + std::to_string(e.value);
+}
+
+// Both nodes are opened before the first move, so that every event of the
+// scenario is seen; joydev then first reports the state as it stands.
+int Joystick(int argc, char** argv)
+{
+    unsigned long reports;
+    if (argc != 2 || !ParseNumber(argv[1], &reports))
+        return kFailed;
+    const std::string name = argv[0];
+    std::vector<std::string> events;
+    int waited = 0;
+    while ((events = NodesNamed(name, false)).empty() && waited < kDeviceWaitMs) {
+        SleepMs(kPollMs);
+        waited += kPollMs;
+    }
+    if (events.size() != 1) {
+        std::printf("%zu event devices named \"%s\" after %d ms\n", events.size(), name.c_str(),
+                    waited);
+        return 0;
+    }
+    const std::string event_path = "/dev/input/" + events[0];
+    const int fd = open(event_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(event_path.c_str());
+    std::printf("event device named \"%s\"\n", name.c_str());
+    PrintDeclared(fd);
+
+    const std::string js = JsNodeOf(events[0]);
+    int js_fd = -1;
+    if (js.empty()) {
+        std::printf("joydev made no jsN for it\n");
+    } else {
+        const std::string js_path = "/dev/input/" + js;
+        js_fd = open(js_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (js_fd < 0)
+            std::printf("%s cannot be opened: %s\n", js_path.c_str(), std::strerror(errno));
+        else
+            PrintJsDeclared(js_path, js_fd);
+    }
+    std::fflush(stdout);
+
+    std::vector<std::string> lines, js_lines;
+    unsigned long seen = 0;
+    const auto read_js = [&] {
+        js_event e;
+        while (read(js_fd, &e, sizeof e) == static_cast<ssize_t>(sizeof e))
+            js_lines.push_back(JsLine(e));
+    };
+    waited = 0;
+    while (seen < reports && waited < kEventsWaitMs) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {js_fd, POLLIN, 0}};
+        if (poll(p, js_fd >= 0 ? 2 : 1, kPollMs) <= 0) {
+            waited += kPollMs;
+            continue;
+        }
+        input_event e;
+        while (seen < reports && read(fd, &e, sizeof e) == static_cast<ssize_t>(sizeof e)) {
+            const std::string type = NameOf(kTypes, e.type);
+            lines.push_back(type + " " + CodeName(e.type, e.code) + " " + std::to_string(e.value));
+            if (e.type == EV_SYN && e.code == SYN_REPORT)
+                ++seen;
+        }
+        if (js_fd >= 0)
+            read_js();
+    }
+    if (js_fd >= 0) {
+        pollfd p = {js_fd, POLLIN, 0};
+        while (poll(&p, 1, kJsDrainMs) > 0 && (p.revents & POLLIN))
+            read_js();
+        close(js_fd);
+    }
+    close(fd);
+    std::printf("--- %lu of %lu reports from the event device\n", seen, reports);
+    for (const std::string& line : lines)
+        std::printf("%s\n", line.c_str());
+    std::printf("--- from the jsN node\n");
+    for (const std::string& line : js_lines)
+        std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+int Inputs(int argc, char** argv)
+{
+    if (argc != 1)
+        return kFailed;
+    std::printf("event devices named \"%s\": %zu\n", argv[0], NodesNamed(argv[0], false).size());
+    std::printf("jsN nodes named \"%s\": %zu\n", argv[0], NodesNamed(argv[0], true).size());
+    return 0;
+}
+
+volatile pid_t g_child;
+
+void PassOn(int sig)
+{
+    if (g_child > 0)
+        kill(g_child, sig);
+}
+
+// Counts one uevent of the input subsystem ("add@/devices/...\0ACTION=add
+// \0...SUBSYSTEM=input\0..."), which covers inputN, eventN and jsN alike.
+void CountUevent(const char* msg, std::size_t size, int* added, int* removed)
+{
+    bool input = false;
+    std::string action;
+    for (std::size_t at = 0; at < size; at += std::strlen(msg + at) + 1) {
+        const char* field = msg + at;
+        if (std::strcmp(field, "SUBSYSTEM=input") == 0)
+            input = true;
+        else if (HasPrefix(field, "ACTION="))
+            action = field + 7;
+    }
+    if (input && action == "add")
+        ++*added;
+    else if (input && action == "remove")
+        ++*removed;
+}
+
+// The kernel announces every device it adds or removes on this socket as
+// it does so: a device made and removed again within the run is counted
+// however short its life.
+int Uevents(int argc, char** argv)
+{
+    if (argc < 1)
+        return kFailed;
+    const int sock = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+    if (sock < 0)
+        return Fail("netlink socket");
+    sockaddr_nl addr{};
+    addr.nl_family = AF_NETLINK;
+    addr.nl_groups = 1;
+    if (bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return Fail("netlink bind");
+    const int size = 1 << 20;
+    setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa {};
+        sa.sa_handler = PassOn;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return Fail("fork");
+    if (pid == 0) {
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    g_child = pid;
+    int status;
+    while (waitpid(pid, &status, 0) != pid) {
+        if (errno != EINTR)
+            return Fail("waitpid");
+    }
+    int added = 0, removed = 0;
+    char msg[8192];
+    ssize_t n;
+    while ((n = recv(sock, msg, sizeof msg - 1, MSG_DONTWAIT)) > 0) {
+        msg[n] = '\0';
+        CountUevent(msg, static_cast<std::size_t>(n), &added, &removed);
+    }
+    close(sock);
+    if (WIFEXITED(status))
+        std::printf("--- its exit %d\n", WEXITSTATUS(status));
+    else
+        std::printf("--- its signal %d\n", WTERMSIG(status));
+    std::printf("input devices added %d, removed %d\n", added, removed);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : kFailed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: vm_helper regs|setregs|claim|asuser|blocked ...\n");
+        std::fprintf(
+            stderr,
+            "usage: vm_helper regs|setregs|claim|asuser|blocked|joystick|inputs|uevents ...\n");
         return kFailed;
     }
     const std::string command = argv[1];
@@ -279,6 +649,12 @@ int main(int argc, char** argv)
         return AsUser(argc - 2, argv + 2);
     if (command == "blocked")
         return Blocked(argc - 2, argv + 2);
+    if (command == "joystick")
+        return Joystick(argc - 2, argv + 2);
+    if (command == "inputs")
+        return Inputs(argc - 2, argv + 2);
+    if (command == "uevents")
+        return Uevents(argc - 2, argv + 2);
     std::fprintf(stderr, "vm_helper: unknown command '%s'\n", argv[1]);
     return kFailed;
 }
