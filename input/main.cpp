@@ -12,6 +12,10 @@
 #include "input/platform.h"
 #include "input/refusals.h"
 #include "input/sampler.h"
+#include "platform/host/console.h"
+#include "platform/host/startup.h"
+#include "portio/services.h"
+#include "tester/diagnose.h"
 
 namespace {
 
@@ -40,6 +44,8 @@ int PrintText(const char* text)
 
 int main(int argc, char** argv)
 {
+    OpenStandardDescriptors();
+    SetProgramName(kProgram);
     Options options;
     std::string error;
     switch (ParseOptions(argc, argv, &options, &error)) {
@@ -63,9 +69,17 @@ int main(int argc, char** argv)
 
     // From here on the driver's exit routine puts the port back at exit,
     // on every path below.
-    const std::int16_t detected = InitLptPad(static_cast<std::int16_t>(options.port));
-    if (detected < 0)
-        return Fail(InitFailure(detected, options.port));
+    const auto n = static_cast<std::int16_t>(options.port);
+    const std::int16_t detected = InitLptPad(n);
+    if (detected < 0) {
+        Fail(InitFailure(detected, options.port));
+        // The same explanation as lptpad gives after its verdict.
+        if (detected == kLptPadNoInterface)
+            ExplainNoInterface();
+        else if (detected == kLptPadNoPort)
+            ExplainMissingPort(n);
+        return 1;
+    }
     bool four = false;
     if (!ChooseButtons(options.buttons, detected, options.port, &four, &error))
         return Fail(error);

@@ -13,8 +13,9 @@
 // at once when standard output is a character device, buffered otherwise.
 int Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The same to standard error, the diagnostic stream, written out at once.
-// Nothing that a script reading standard output relies on goes here.
+// One line on standard error, the diagnostic stream, with the program's
+// name and ": " in front, written out at once.  Nothing that a script
+// reading standard output relies on goes here.
 int PrintDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // After "error, parallel port N does not exist": one or two lines on the

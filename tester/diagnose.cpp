@@ -44,7 +44,7 @@ static_assert(kLptPadCtrlPull == 0x0a && kLptPadCtrlRelease == 0x04, "the texts 
 void ExplainNoInterface()
 {
     const std::uint8_t s = PoweredStatus;
-    PrintDiagnostic("lptpad: with 0xff on the data lines the status register reads 0x%x: bits 7 to "
+    PrintDiagnostic("with 0xff on the data lines the status register reads 0x%x: bits 7 to "
                     "3 are %d %d %d %d %d, an idle interface shows 0 1 1 1 1\n",
                     s, Bit(s, kStatusBusy), Bit(s, kStatusAck), Bit(s, kStatusPaperOut),
                     Bit(s, kStatusSelect), Bit(s, kStatusError));
@@ -54,10 +54,10 @@ void ExplainNoInterface()
         if (pin_high)
             continue;
         ++low;
-        PrintDiagnostic("lptpad: pin %d (%s, %s) is low; idle it is high\n", signal.pin,
-                        signal.name, FlagOf(signal.mask));
+        PrintDiagnostic("pin %d (%s, %s) is low; idle it is high\n", signal.pin, signal.name,
+                        FlagOf(signal.mask));
     }
-    PrintDiagnostic("lptpad: likely cause: %s\n", LikelyCause(s, low));
+    PrintDiagnostic("likely cause: %s\n", LikelyCause(s, low));
 }
 
 void ExplainOneButton()
@@ -67,7 +67,7 @@ void ExplainOneButton()
     const char* written = pulled_wrong ? "0x0a" : "0x04";
     const unsigned read = pulled_wrong ? PulledCtrl : ReleasedCtrl;
     const int want = pulled_wrong ? kLptPadPulledLines : kLptPadReleasedLines;
-    PrintDiagnostic("lptpad: four buttons ruled out: after %s the control register read 0x%x, "
+    PrintDiagnostic("four buttons ruled out: after %s the control register read 0x%x, "
                     "bits 1 to 3 = %d where a port that reads its pins shows %d; it reads a "
                     "constant or drives those lines push-pull, so FIRE_2 to FIRE_4 cannot be "
                     "seen: try another port mode (standard or PS/2) in the firmware setup\n",

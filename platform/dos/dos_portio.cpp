@@ -63,10 +63,10 @@ void ExplainMissingPort(std::int16_t)
     for (int i = 0; i < 4; ++i)
         word[i] = ReadBiosWord(static_cast<std::uint16_t>(kLptTableOffset + 2 * i));
     const std::uint16_t base_kib = ReadBiosWord(kBaseMemoryOffset);
-    PrintDiagnostic("lptpad: the BIOS table at 0040:0008 holds 0x%x, 0x%x, 0x%x, 0x%x\n", word[0],
-                    word[1], word[2], word[3]);
+    PrintDiagnostic("the BIOS table at 0040:0008 holds 0x%x, 0x%x, 0x%x, 0x%x\n", word[0], word[1],
+                    word[2], word[3]);
     if (LptRegistersFit(word[3]) && LptBaseFromTable(4, word[3], base_kib) == 0)
-        PrintDiagnostic("lptpad: its fourth word is the segment of the extended BIOS data area, "
+        PrintDiagnostic("its fourth word is the segment of the extended BIOS data area, "
                         "not a port\n");
 }
 

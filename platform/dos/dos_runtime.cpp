@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "platform/dos/command_tail.h"
 #include "platform/common/exit_routines.h"
+#include "platform/dos/command_tail.h"
 #include "platform/dos/format.h"
 #include "platform/dos/text_stream.h"
 #include "portio/services.h"
@@ -17,6 +17,7 @@ constexpr std::uint16_t kStdoutHandle = 1;
 constexpr std::uint16_t kStderrHandle = 2;
 constexpr std::uint16_t kCommandTailOffset = 0x80;
 constexpr const char kProgramName[] = "LPTPAD";
+constexpr const char kDiagnosticPrefix[] = "lptpad: ";
 
 constexpr std::uint16_t kDosWriteHandle = 0x4000;
 constexpr std::uint16_t kDosDeviceInfo = 0x4400;
@@ -110,6 +111,8 @@ int Print(const char* format, ...)
 
 int PrintDiagnostic(const char* format, ...)
 {
+    for (const char* p = kDiagnosticPrefix; *p != '\0'; ++p)
+        TextStreamPut(g_stderr, *p);
     std::va_list ap;
     va_start(ap, format);
     const int n = PrintTo(g_stderr, format, ap);

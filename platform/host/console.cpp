@@ -15,6 +15,7 @@
 
 namespace {
 
+const char* g_program = "lptpad";
 bool g_flush_each;
 // Set once standard output has failed: the reason is on standard error
 // and nothing more is written there.
@@ -23,7 +24,7 @@ bool g_failed;
 void ReportFailure(int err)
 {
     g_failed = true;
-    std::fprintf(stderr, "lptpad: cannot write standard output: %s\n",
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", g_program,
                  std::strerror(err != 0 ? err : EIO));
     // Whatever stdio still holds would only fail again at exit, or raise
     // SIGPIPE there after the failure was reported.
@@ -100,11 +101,22 @@ int Print(const char* format, ...)
 
 int PrintDiagnostic(const char* format, ...)
 {
+    std::fprintf(stderr, "%s: ", g_program);
     std::va_list ap;
     va_start(ap, format);
     const int n = std::vfprintf(stderr, format, ap);
     va_end(ap);
     return n;
+}
+
+void SetProgramName(const char* name)
+{
+    g_program = name;
+}
+
+const char* ProgramName()
+{
+    return g_program;
 }
 
 bool OutputIsDevice()

@@ -9,3 +9,8 @@ void SetupOutput();
 // with the line already on standard error, when that write failed; a
 // failure reported earlier is not reported again.
 [[nodiscard]] bool FlushOutput();
+
+// The name in front of every line on standard error: "lptpad" unless the
+// program says otherwise before it prints anything.
+void SetProgramName(const char* name);
+[[nodiscard]] const char* ProgramName();

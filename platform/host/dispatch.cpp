@@ -48,7 +48,7 @@ void ExplainMissingPort(std::int16_t)
     const std::string text = g_backend.where_looked();
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        PrintDiagnostic("lptpad: %.*s\n", static_cast<int>(end - start), text.data() + start);
+        PrintDiagnostic("%.*s\n", static_cast<int>(end - start), text.data() + start);
         start = end + 1;
     }
 }

@@ -24,7 +24,7 @@ void RunExitWork()
     if (g_finish) {
         std::string error;
         if (!g_finish(&error)) {
-            std::fprintf(stderr, "lptpad: %s\n", error.c_str());
+            std::fprintf(stderr, "%s: %s\n", ProgramName(), error.c_str());
             failed = true;
         }
     }
