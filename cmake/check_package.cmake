@@ -19,7 +19,7 @@ endfunction()
 
 set(files bin/lptpad share/man/man1/lptpad.1.gz bin/lptpad-input share/man/man1/lptpad-input.1.gz
           lib/systemd/system/lptpad-input@.service share/doc/lptpad/examples/60-lptpad-input.rules
-          share/doc/lptpad/copyright share/doc/lptpad/changelog.gz)
+          share/doc/lptpad/copyright share/doc/lptpad/changelog.gz share/doc/lptpad/README.md)
 if(HAS_COM)
   list(APPEND files share/lptpad/LPTPAD.COM)
 endif()

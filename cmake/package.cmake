@@ -64,8 +64,9 @@ lptpad_gzip(${LPTPAD_PACKAGE_DATA_DIR}/changelog ${LPTPAD_PACKAGE_DATA_DIR}/chan
 
 install(TARGETS lptpad RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 lptpad_install_manual_page(man/lptpad.1)
+# The README is where troubleshooting lives; the manual page points to it.
 install(FILES ${LPTPAD_PACKAGE_DATA_DIR}/copyright ${LPTPAD_PACKAGE_DATA_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+              ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # lptpad-input, its unit template (installed, never enabled here) and the
 # udev rule, which is only an example: it widens who may make input devices.
 install(TARGETS lptpad-input RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -2,7 +2,8 @@
 
 // Chooses the buffering of standard output: a character device (terminal,
 // /dev/null, a printer) sees every formatted print at once; a file or a
-// pipe gets full buffering and is written out at exit.
+// pipe gets full buffering and is written out when the buffer fills and at
+// exit.
 void SetupOutput();
 
 // Writes out what standard output still holds, for the exit work.  False,
