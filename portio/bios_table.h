@@ -29,3 +29,9 @@ constexpr std::uint32_t kBiosBaseMemoryKiB = 0x413;
         return 0;
     return word;
 }
+
+// What the platforms say of the table when a port is missing: its four
+// words, and what the fourth one is when it holds the EBDA's segment.
+#define LPTPAD_TABLE_WORDS_TEXT "the BIOS table at 0040:0008 holds 0x%x, 0x%x, 0x%x, 0x%x"
+#define LPTPAD_TABLE_EBDA_TEXT                                                                     \
+    "its fourth word is the segment of the extended BIOS data area, not a port"

@@ -63,11 +63,9 @@ void ExplainMissingPort(std::int16_t)
     for (int i = 0; i < 4; ++i)
         word[i] = ReadBiosWord(static_cast<std::uint16_t>(kLptTableOffset + 2 * i));
     const std::uint16_t base_kib = ReadBiosWord(kBaseMemoryOffset);
-    PrintDiagnostic("the BIOS table at 0040:0008 holds 0x%x, 0x%x, 0x%x, 0x%x\n", word[0], word[1],
-                    word[2], word[3]);
+    PrintDiagnostic(LPTPAD_TABLE_WORDS_TEXT "\n", word[0], word[1], word[2], word[3]);
     if (LptRegistersFit(word[3]) && LptBaseFromTable(4, word[3], base_kib) == 0)
-        PrintDiagnostic("its fourth word is the segment of the extended BIOS data area, "
-                        "not a port\n");
+        PrintDiagnostic(LPTPAD_TABLE_EBDA_TEXT "\n");
 }
 
 // DOS function 0x0b: AL is 0xff while a character waits on standard input,

@@ -113,7 +113,7 @@ std::string Refused(const LinuxSys& sys, const std::string& root, const std::str
         return what + ": the kernel is locked down (" + mode + ") and refuses it even to root; " +
                kLockdownRemedy;
     return what + " (" + std::strerror(err) +
-           "): run lptpad as root, or give it the rights once, " + "as root: `" + kSetcap +
+           "): run lptpad as root, or give it the rights once, as root: `" + kSetcap +
            ShellWord(program) + "`";
 }
 
@@ -165,7 +165,7 @@ bool ReadBiosTable(const LinuxSys& sys, const std::string& root, const std::stri
         ebda = LptRegistersFit(word) && base[i] == 0 && i == kLptSlots - 1;
     }
     if (ebda)
-        *found += "\nits fourth word is the segment of the extended BIOS data area, not a port";
+        *found += "\n" LPTPAD_TABLE_EBDA_TEXT;
     return true;
 }
 

@@ -11,9 +11,7 @@
 
 #include <sys/types.h>
 
-constexpr int kLptSlots = 4;
-// Data, status and control: the only registers lptpad ever touches.
-constexpr unsigned kLptRegisters = 3;
+#include "portio/lpt_registers.h"
 
 struct LinuxSys {
     int (*open)(const char* path, int flags);

@@ -11,21 +11,13 @@
 
 #include "platform/sim/sim.h"
 #include "portio/bios_table.h"
+#include "portio/lpt_registers.h"
 
 namespace {
 
-// Register bits as the hardware defines them.
-constexpr std::uint8_t kStatusError = 0x08;
-constexpr std::uint8_t kStatusSelect = 0x10;
-constexpr std::uint8_t kStatusPaperOut = 0x20;
-constexpr std::uint8_t kStatusAck = 0x40;
-constexpr std::uint8_t kStatusNotBusy = 0x80; // reads the inverse of BUSY
-constexpr std::uint8_t kCtrlStrobe = 0x01;    // inverted at the pin
-constexpr std::uint8_t kCtrlAutoFd = 0x02;    // inverted at the pin
-constexpr std::uint8_t kCtrlInit = 0x04;
-constexpr std::uint8_t kCtrlSelectIn = 0x08; // inverted at the pin
-constexpr std::uint8_t kCtrlInput = 0x20;
-constexpr std::uint8_t kCtrlWritable = 0x3f; // bits 6 and 7 are not there
+// The register bits are the register map's; what the simulated chip adds
+// is that control bits 6 and 7 are not there and read 1.
+constexpr std::uint8_t kCtrlWritable = 0x3f;
 constexpr std::uint8_t kCtrlMissing = 0xc0;
 
 struct SimPort {
@@ -65,7 +57,7 @@ Machine g;
 SimPort* Find(std::uint16_t addr)
 {
     for (SimPort& p : g.ports) {
-        if (static_cast<std::uint16_t>(addr - p.config.base) < 3)
+        if (static_cast<std::uint16_t>(addr - p.config.base) < kLptRegisters)
             return &p;
     }
     return nullptr;
@@ -98,8 +90,8 @@ std::uint8_t ReadStatus(const SimPort& p)
     switch (p.config.device) {
     case DeviceKind::kNone: // floating inputs read high
         return s | kStatusError | kStatusSelect | kStatusPaperOut | kStatusAck;
-    case DeviceKind::kPrinter: // online, idle, paper in
-        return s | kStatusError | kStatusSelect | kStatusAck | kStatusNotBusy;
+    case DeviceKind::kPrinter: // online, idle (BUSY low reads 1), paper in
+        return s | kStatusError | kStatusSelect | kStatusAck | kStatusBusy;
     case DeviceKind::kJoystick:
         break;
     }
@@ -113,7 +105,7 @@ std::uint8_t ReadStatus(const SimPort& p)
     if (!(pulled & kLineUp))
         s |= kStatusAck;
     if (pulled & kLineFire1)
-        s |= kStatusNotBusy;
+        s |= kStatusBusy;
     return s;
 }
 
@@ -155,7 +147,7 @@ std::uint8_t Read(std::uint16_t addr)
     switch (addr - p->config.base) {
     case 0:
         return ReadData(*p);
-    case 1:
+    case kLptStatusOffset:
         return ReadStatus(*p);
     default:
         return ReadCtrl(*p);
@@ -254,23 +246,24 @@ std::string CannotWriteTrace(const std::string& path, int error)
     return "cannot write trace file '" + path + "': " + std::strerror(error);
 }
 
-// Writes the registers as the program leaves them, after the driver's exit
-// routine has put them back, and closes the trace.
+// What the scenario put in the table, for the lines after "does not
+// exist".  Each slot is looked up once more, as a program on the real
+// machine reads the table again, so the trace shows it.
 std::string SimWhereLooked()
 {
-    // Each slot is looked up once more, as a program on the real machine
-    // would read the table again, so the trace shows it.
-    for (std::int16_t n = 1; n <= 4; ++n)
+    for (std::int16_t n = 1; n <= kLptSlots; ++n)
         (void)SimGetLptBase(n);
-    char words[64];
-    std::snprintf(words, sizeof words, "0x%x, 0x%x, 0x%x, 0x%x", g.scenario.lpt[0],
+    char words[80];
+    std::snprintf(words, sizeof words, LPTPAD_TABLE_WORDS_TEXT, g.scenario.lpt[0],
                   g.scenario.lpt[1], g.scenario.lpt[2], g.scenario.lpt[3]);
-    std::string text = std::string("the BIOS table at 0040:0008 holds ") + words;
+    std::string text = words;
     if (g.scenario.lpt4_ebda)
-        text += "\nits fourth word is the segment of the extended BIOS data area, not a port";
+        text += "\n" LPTPAD_TABLE_EBDA_TEXT;
     return text;
 }
 
+// Writes the registers as the program leaves them, after the driver's exit
+// routine has put them back, and closes the trace.
 bool SimFinish(std::string* error)
 {
     if (g.trace) {
@@ -411,7 +404,7 @@ void SimOutByte(std::uint16_t addr, std::uint8_t value)
     case 0:
         p->data = value; // the latch takes it even while the lines are inputs
         break;
-    case 2:
+    case kLptCtrlOffset:
         p->ctrl = value & kCtrlWritable;
         break;
     default:
@@ -436,9 +429,9 @@ std::uint16_t SimGetLptBase(std::int16_t n)
     return base;
 }
 
-void SimBiosData(std::uint16_t lpt[4], std::uint16_t* base_kib)
+void SimBiosData(std::uint16_t lpt[kLptSlots], std::uint16_t* base_kib)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kLptSlots; ++i)
         lpt[i] = g.scenario.lpt[i];
     *base_kib = g.base_kib;
 }

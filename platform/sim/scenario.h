@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "portio/lpt_registers.h"
+
 enum class PortKind { kStandard, kBidirectional, kFaulty };
 // How control bits 0-3 read: the open-collector pins, the written latch, or
 // a constant for the whole register.
@@ -51,7 +53,7 @@ struct SimEvent {
 };
 
 struct Scenario {
-    std::uint16_t lpt[4] = {0, 0, 0, 0};
+    std::uint16_t lpt[kLptSlots] = {0, 0, 0, 0};
     bool lpt4_ebda = false;
     std::vector<SimPortConfig> ports;
     std::vector<SimEvent> events;

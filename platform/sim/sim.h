@@ -23,7 +23,7 @@ void SimOutByte(std::uint16_t addr, std::uint8_t value);
 // The BIOS data area of the loaded scenario, as a program reading memory
 // finds it: the four words of the printer-port table as stored (slot 4 may
 // hold the extended BIOS data area's segment) and the base-memory size.
-void SimBiosData(std::uint16_t lpt[4], std::uint16_t* base_kib);
+void SimBiosData(std::uint16_t lpt[kLptSlots], std::uint16_t* base_kib);
 // One key test: advances the joystick's schedule and tells whether the
 // scenario's key is waiting, or that it names no key and the keyboard is to
 // be asked.
