@@ -51,6 +51,11 @@ void ReadStatus()
     DecodeDirections((s >> kStatusDirShift) & kStatusDirMask);
 }
 
+bool StatusIsIdle(std::uint16_t s)
+{
+    return (s & kLptPadLineMask) == kLptPadIdleStatus;
+}
+
 } // namespace
 
 void DecodeDirections(std::uint16_t v)
@@ -60,11 +65,6 @@ void DecodeDirections(std::uint16_t v)
     JoystickState.DOWN = (d & kDown) ? 1 : 0;
     JoystickState.LEFT = (d & kLeft) ? 1 : 0;
     JoystickState.RIGHT = (d & kRight) ? 1 : 0;
-}
-
-bool StatusIsIdle(std::uint16_t s)
-{
-    return (s & kLptPadLineMask) == kLptPadIdleStatus;
 }
 
 std::int16_t InitLptPad(std::int16_t n)

@@ -79,9 +79,6 @@ void ReadLptPad4Button();
 // v holds status bits 6, 5, 4, 3 as its bits 3, 2, 1, 0.
 void DecodeDirections(std::uint16_t v);
 
-// True when status register s reads as an idle interface.
-[[nodiscard]] bool StatusIsIdle(std::uint16_t s);
-
 // The joystick line that each status line carries, bits 7 to 3.
 struct LptPadStatusLine {
     std::uint8_t mask;
