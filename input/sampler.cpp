@@ -6,6 +6,7 @@
 
 #include "driver/lptpad.h"
 #include "input/events.h"
+#include "platform/host/signals.h"
 
 namespace {
 
@@ -54,15 +55,8 @@ timespec NextDeadline(const timespec& deadline, const timespec& now, std::int64_
 
 void InstallStopSignals()
 {
-    for (int sig : kStopSignals) {
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction sa {};
-        sa.sa_handler = OnStopSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(sig, &sa, nullptr);
-    }
+    for (int sig : kStopSignals)
+        HandleUnlessIgnored(sig, OnStopSignal, 0);
 }
 
 bool StopRequested()

@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/host/signals.h"
+
 namespace {
 
 bool g_prepared;
@@ -86,24 +88,15 @@ void OnContinue(int)
     errno = saved_errno;
 }
 
+// A write to the terminal interrupted by SIGCONT carries on instead of
+// failing with EINTR.
 void Install(int sig, void (*handler)(int))
 {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    // A write to the terminal interrupted by SIGCONT carries on instead of
-    // failing with EINTR.
     action.sa_flags = SA_RESTART;
     sigaction(sig, &action, nullptr);
-}
-
-// A signal ignored when the program started stays ignored: whoever started
-// it (nohup, a shell without job control) meant it so.
-void InstallUnlessIgnored(int sig, void (*handler)(int))
-{
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-        Install(sig, handler);
 }
 
 void Prepare(int fd)
@@ -118,9 +111,9 @@ void Prepare(int fd)
     g_fd = fd;
     g_owned = 1;
     for (int sig : kFatalSignals)
-        InstallUnlessIgnored(sig, OnFatal);
-    InstallUnlessIgnored(SIGTSTP, OnStop);
-    InstallUnlessIgnored(SIGCONT, OnContinue);
+        HandleUnlessIgnored(sig, OnFatal, SA_RESTART);
+    HandleUnlessIgnored(SIGTSTP, OnStop, SA_RESTART);
+    HandleUnlessIgnored(SIGCONT, OnContinue, SA_RESTART);
     if (tcsetattr(fd, TCSANOW, &g_raw) == 0)
         g_changed = 1;
 }
