@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/backend/hex.h"
+#include "portio/bios_table.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ private:
         if (w.size() != 3)
             return Fail("expected 'lpt N ADDR'");
         std::uint64_t n;
-        if (!ParseNumber(w[1], 4, &n) || n < 1)
+        if (!ParseNumber(w[1], kLptSlots, &n) || n < 1)
             return Fail("printer port slot must be 1 to 4, not " + Quote(w[1]));
         if (slot_seen_[n - 1])
             return Fail("slot " + std::to_string(n) + " is given twice");
@@ -238,10 +239,10 @@ private:
         SimPortConfig p;
         if (!Address(w[1], &p.base))
             return false;
-        if (p.base == 0 || p.base > 0xfffd)
+        if (!LptRegistersFit(p.base))
             return Fail("a port's base address must be 1 to 0xfffd");
         for (const SimPortConfig& q : out_->ports) {
-            if (p.base < q.base + 3 && q.base < p.base + 3)
+            if (p.base < q.base + kLptRegisters && q.base < p.base + kLptRegisters)
                 return Fail("port " + Hex(p.base) + " overlaps the port at " + Hex(q.base));
         }
         const std::string kind = Lower(w[2]);
@@ -409,7 +410,7 @@ private:
     Scenario* out_;
     std::string* error_;
     int line_ = 0;
-    bool slot_seen_[4] = {false, false, false, false};
+    bool slot_seen_[kLptSlots] = {};
     std::vector<PendingDevice> devices_;
     // Every moment of an 'at', as (timed, value): 2s and 2000ms are one.
     std::set<std::pair<bool, std::uint64_t>> moments_;
