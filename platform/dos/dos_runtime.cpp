@@ -11,13 +11,15 @@
 #include "portio/services.h"
 #include "tester/lptpad_main.h"
 
+// The program's name as start.S puts it in front of its own errors.
+extern "C" const char error_prefix[];
+
 namespace {
 
 constexpr std::uint16_t kStdoutHandle = 1;
 constexpr std::uint16_t kStderrHandle = 2;
 constexpr std::uint16_t kCommandTailOffset = 0x80;
 constexpr const char kProgramName[] = "LPTPAD";
-constexpr const char kDiagnosticPrefix[] = "lptpad: ";
 
 constexpr std::uint16_t kDosWriteHandle = 0x4000;
 constexpr std::uint16_t kDosDeviceInfo = 0x4400;
@@ -111,7 +113,7 @@ int Print(const char* format, ...)
 
 int PrintDiagnostic(const char* format, ...)
 {
-    for (const char* p = kDiagnosticPrefix; *p != '\0'; ++p)
+    for (const char* p = error_prefix; *p != '\0'; ++p)
         TextStreamPut(g_stderr, *p);
     std::va_list ap;
     va_start(ap, format);

@@ -80,9 +80,11 @@ write_stderr:
 	int	$0x21
 	ret
 
+	/* Also in front of every diagnostic line (dos_runtime.cpp). */
+	.globl	error_prefix
 error_prefix:
-	.ascii	"lptpad: "
-	error_prefix_length = . - error_prefix
+	.asciz	"lptpad: "
+	error_prefix_length = . - error_prefix - 1
 old_processor_text:
 	.ascii	"needs an 80386 or later processor\r\n"
 	old_processor_length = . - old_processor_text
