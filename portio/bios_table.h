@@ -9,29 +9,49 @@ constexpr std::uint32_t kBiosLptTable = 0x408;
 // Linear address of the base-memory size in KiB (0040:0013).
 constexpr std::uint32_t kBiosBaseMemoryKiB = 0x413;
 
-// A port's data, status and control registers must all lie below 0x10000:
-// a base above 0xfffd would wrap its control register round to the DMA
-// controller at 0x0000.
+// The ISA I/O space below 0x100 belongs to the system board (the DMA and
+// interrupt controllers, the timer, the keyboard controller): no printer
+// port has ever lived there, and a write to 0x64 can reset the machine.
+constexpr std::uint16_t kLptLowestBase = 0x100;
+
+// A port's data, status and control registers must all lie between the
+// system board's space and 0x10000: a base above 0xfffd would wrap its
+// control register round to the DMA controller at 0x0000.
 [[nodiscard]] constexpr bool LptRegistersFit(std::uint32_t base)
 {
-    return base != 0 && base <= 0xfffd;
+    return base >= kLptLowestBase && base <= 0xfffd;
+}
+
+// A table word that is no port because it points into the system board's
+// space (0 is the BIOS's own word for "no port").
+[[nodiscard]] constexpr bool LptInSystemBoardSpace(std::uint16_t word)
+{
+    return word != 0 && word < kLptLowestBase;
 }
 
 // On PS/2 and later machines the fourth word (0040:000E) holds the segment
 // of the extended BIOS data area, which sits just below the top of
 // conventional memory.  Taken for a port, it would send the survey to a
 // random I/O address, so a fourth word equal to that segment means no port.
+[[nodiscard]] constexpr bool LptIsEbdaSegment(std::int16_t n, std::uint16_t word,
+                                              std::uint16_t base_kib)
+{
+    return n == 4 && word != 0 && word == static_cast<std::uint32_t>(base_kib) * 64u;
+}
+
 [[nodiscard]] constexpr std::uint16_t LptBaseFromTable(std::int16_t n, std::uint16_t word,
                                                        std::uint16_t base_kib)
 {
-    const std::uint32_t ebda_segment = static_cast<std::uint32_t>(base_kib) * 64u;
-    if (!LptRegistersFit(word) || (n == 4 && word == ebda_segment))
+    if (!LptRegistersFit(word) || LptIsEbdaSegment(n, word, base_kib))
         return 0;
     return word;
 }
 
 // What the platforms say of the table when a port is missing: its four
-// words, and what the fourth one is when it holds the EBDA's segment.
+// words, what the fourth one is when it holds the EBDA's segment, and
+// which words point into the system board's space.
 #define LPTPAD_TABLE_WORDS_TEXT "the BIOS table at 0040:0008 holds 0x%x, 0x%x, 0x%x, 0x%x"
 #define LPTPAD_TABLE_EBDA_TEXT                                                                     \
     "its fourth word is the segment of the extended BIOS data area, not a port"
+#define LPTPAD_TABLE_SYSTEM_BOARD_TEXT                                                             \
+    "word %d, 0x%x, lies below 0x100, which belongs to the system board, not a port"

@@ -64,7 +64,12 @@ void ExplainMissingPort(std::int16_t)
         word[i] = ReadBiosWord(static_cast<std::uint16_t>(kLptTableOffset + 2 * i));
     const std::uint16_t base_kib = ReadBiosWord(kBaseMemoryOffset);
     PrintDiagnostic(LPTPAD_TABLE_WORDS_TEXT "\n", word[0], word[1], word[2], word[3]);
-    if (LptRegistersFit(word[3]) && LptBaseFromTable(4, word[3], base_kib) == 0)
+    for (int i = 0; i < 4; ++i) {
+        const auto n = static_cast<std::int16_t>(i + 1);
+        if (LptInSystemBoardSpace(word[i]) && !LptIsEbdaSegment(n, word[i], base_kib))
+            PrintDiagnostic(LPTPAD_TABLE_SYSTEM_BOARD_TEXT "\n", n, word[i]);
+    }
+    if (LptIsEbdaSegment(4, word[3], base_kib))
         PrintDiagnostic(LPTPAD_TABLE_EBDA_TEXT "\n");
 }
 

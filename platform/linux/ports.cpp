@@ -157,15 +157,21 @@ bool ReadBiosTable(const LinuxSys& sys, const std::string& root, const std::stri
     }
     const auto base_kib = static_cast<std::uint16_t>(kib[0] | kib[1] << 8);
     *found = "the BIOS table (read from /dev/mem) holds";
-    bool ebda = false;
+    std::string why;
     for (int i = 0; i < kLptSlots; ++i) {
+        const auto n = static_cast<std::int16_t>(i + 1);
         const auto word = static_cast<std::uint16_t>(table[2 * i] | table[2 * i + 1] << 8);
-        base[i] = LptBaseFromTable(static_cast<std::int16_t>(i + 1), word, base_kib);
+        base[i] = LptBaseFromTable(n, word, base_kib);
         *found += (i ? ", " : " ") + Hex(word);
-        ebda = LptRegistersFit(word) && base[i] == 0 && i == kLptSlots - 1;
+        if (LptIsEbdaSegment(n, word, base_kib)) {
+            why += "\n" LPTPAD_TABLE_EBDA_TEXT;
+        } else if (LptInSystemBoardSpace(word)) {
+            char line[96];
+            std::snprintf(line, sizeof line, "\n" LPTPAD_TABLE_SYSTEM_BOARD_TEXT, n, word);
+            why += line;
+        }
     }
-    if (ebda)
-        *found += "\n" LPTPAD_TABLE_EBDA_TEXT;
+    *found += why;
     return true;
 }
 

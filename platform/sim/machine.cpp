@@ -257,7 +257,14 @@ std::string SimWhereLooked()
     std::snprintf(words, sizeof words, LPTPAD_TABLE_WORDS_TEXT, g.scenario.lpt[0],
                   g.scenario.lpt[1], g.scenario.lpt[2], g.scenario.lpt[3]);
     std::string text = words;
-    if (g.scenario.lpt4_ebda)
+    for (std::int16_t n = 1; n <= kLptSlots; ++n) {
+        const std::uint16_t word = g.scenario.lpt[n - 1];
+        if (LptInSystemBoardSpace(word) && !LptIsEbdaSegment(n, word, g.base_kib)) {
+            std::snprintf(words, sizeof words, "\n" LPTPAD_TABLE_SYSTEM_BOARD_TEXT, n, word);
+            text += words;
+        }
+    }
+    if (LptIsEbdaSegment(4, g.scenario.lpt[3], g.base_kib))
         text += "\n" LPTPAD_TABLE_EBDA_TEXT;
     return text;
 }

@@ -140,6 +140,8 @@ std::vector<Case> EndToEndCases()
     cases.push_back({kE2e + "/key-waiting.scn", {"2"}});
     cases.push_back({kE2e + "/input-mode.scn", {}});
     cases.push_back({kE2e + "/printer.scn", {"1"}});
+    for (const char* port : {"1", "2", "4"})
+        cases.push_back({kE2e + "/system-board.scn", {port}});
     for (const char* port : {"1", "2", "3", "4"})
         cases.push_back({LPTPAD_ARGS_MACHINE, {port}});
     return cases;
@@ -157,6 +159,31 @@ TEST(DosRun, EveryEndToEndScenarioAsOnTheHost)
 {
     for (const Case& c : EndToEndCases())
         ExpectSameRun(c.scenario, c.args, Describe(c));
+}
+
+// LPTPAD.COM reads the table itself: a word below 0x100 must be no port
+// there too, and nothing of the system board's I/O space is touched.
+TEST(DosRun, SystemBoardIoIsNeverTouched)
+{
+    for (const char* port : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(port);
+        const Traced dos = RunOn(kE2e + "/system-board.scn", {port}, true);
+        EXPECT_EQ(dos.run.exit_code, std::string(port) == "3" ? 0 : 1);
+        std::size_t accesses = 0;
+        for (std::size_t at = 0; at < dos.trace.size();) {
+            const std::size_t end = dos.trace.find('\n', at);
+            const std::string line = dos.trace.substr(at, end - at);
+            at = end == std::string::npos ? end : end + 1;
+            if (line.rfind("in", 0) != 0 && line.rfind("out", 0) != 0)
+                continue;
+            ++accesses;
+            EXPECT_GE(std::stoul(line.substr(line.find(' ') + 1), nullptr, 16), 0x100u) << line;
+        }
+        EXPECT_GT(accesses, 0u) << "the port in slot 3 was not surveyed";
+    }
+    const Traced missing = RunOn(kE2e + "/system-board.scn", {"1"}, true);
+    EXPECT_NE(missing.run.out.find("error, parallel port 1 does not exist\r\n"), std::string::npos)
+        << missing.run.out;
 }
 
 TEST(DosRun, DemoWithAKeyAsOnTheHost)

@@ -238,6 +238,11 @@ TEST_F(LinuxPortsTest, BiosTableGivesEachSlotAndDropsTheExtendedBiosSegment)
          k640KiB,
          {0, 0, 0, kEbda639},
          {kEbda639}},
+        {"words in the system board's space are no ports",
+         {0x62, 0x1, 0xff, 0x50},
+         k640KiB,
+         {0, 0, 0, 0},
+         {}},
         {"the same port twice is granted once",
          {0x378, 0x378, 0, 0},
          k640KiB,
@@ -298,6 +303,11 @@ TEST_F(LinuxPortsTest, KernelPortsFillOnlyTheSlotsTheTableLeavesEmpty)
          {},
          {{10, 0xb000}, {2, 0xc000}, {1, 0xd010}},
          {0xd010, 0xc000, 0xb000, 0}},
+        {"a kernel port in the system board's space is none",
+         false,
+         {},
+         {{0, 0x62}, {1, 0x1}, {2, 0x378}},
+         {0x378, 0, 0, 0}},
         {"more ports than empty slots",
          true,
          {0x378, 0x278, 0x3bc, 0},
@@ -353,6 +363,16 @@ TEST_F(LinuxPortsTest, TheSearchSaysWhereItLookedAndWhatItFound)
          "the BIOS table (read from /dev/mem) holds 0x378, 0x0, 0x0, 0x9fc0\n"
          "its fourth word is the segment of the extended BIOS data area, not a port\n" +
              no_driver},
+        {"words in the system board's space, and one like the EBDA's segment",
+         true,
+         {0x62, 0, 0x1, 0x50},
+         false,
+         {},
+         "the BIOS table (read from /dev/mem) holds 0x62, 0x0, 0x1, 0x50\n"
+         "word 1, 0x62, lies below 0x100, which belongs to the system board, not a port\n"
+         "word 3, 0x1, lies below 0x100, which belongs to the system board, not a port\n"
+         "word 4, 0x50, lies below 0x100, which belongs to the system board, not a port\n" +
+             no_driver + none_at_all},
         {"ports only the kernel knows",
          true,
          {0, 0, 0, 0},

@@ -136,6 +136,22 @@ std::vector<Case> Cases()
          machine,
          "lptpad: the BIOS table at 0040:0008 holds 0x378, 0x278, 0x3bc, 0x9fc0\n"
          "lptpad: its fourth word is the segment of the extended BIOS data area, not a port\n"},
+        {"table words in the system board's space are no ports",
+         "system-board.scn",
+         {"2"},
+         kBanner + kIntro +
+             "Parallel port 1 does not exist\n"
+             "Parallel port 2 does not exist\n"
+             "Parallel port 3 (0x378) is non-bidirectional or in standard mode\n"
+             "Parallel port 4 does not exist\n\n"
+             "error, parallel port 2 does not exist\n",
+         1,
+         {"final 0x378 data=0x0 ctrl=0xc"},
+         "lptpad: the BIOS table at 0040:0008 holds 0x62, 0x1, 0x378, 0x50\n"
+         "lptpad: word 1, 0x62, lies below 0x100, which belongs to the system board, not a port\n"
+         "lptpad: word 2, 0x1, lies below 0x100, which belongs to the system board, not a port\n"
+         "lptpad: word 4, 0x50, lies below 0x100, which belongs to the system board, not a "
+         "port\n"},
         {"port 0",
          "machine.scn",
          {"0"},
@@ -310,6 +326,24 @@ TEST(EndToEnd, ExtendedBiosDataAreaIsNeverTakenForAPort)
     EXPECT_EQ(t.trace.find(" 0x9fc"), std::string::npos);
 }
 
+// Whatever port is asked for, nothing below 0x100 is read or written: a
+// write to 0x64 can reset a real PC.
+TEST(EndToEnd, SystemBoardIoIsNeverTouched)
+{
+    for (const char* port : {"1", "2", "3", "4"}) {
+        const Traced t = RunTraced(Scenario("system-board.scn"), {port});
+        // Slot 3's port has nothing attached, which reads as an idle stick.
+        EXPECT_EQ(t.run.exit_code, std::string(port) == "3" ? 0 : 1) << port;
+        for (const std::string& line : Lines(t.trace, "")) {
+            if (line.rfind("lpt ", 0) == 0 || line.rfind("final ", 0) == 0)
+                continue;
+            const unsigned long addr = std::stoul(line.substr(line.find(' ') + 1), nullptr, 16);
+            EXPECT_GE(addr, 0x100u) << port << ": " << line;
+        }
+        EXPECT_NE(t.trace.find("in 0x37a "), std::string::npos) << port << ": no survey";
+    }
+}
+
 TEST(EndToEnd, BadScenarioIsOneLineBeforeAnything)
 {
     struct Bad {
@@ -323,6 +357,9 @@ TEST(EndToEnd, BadScenarioIsOneLineBeforeAnything)
         {"port 0x378 parallel\n", "1: unknown port kind 'parallel'"},
         {"port 0x378 standard status=8\n", "1: bad status value (0 to 7) '8'"},
         {"port 0x378 standard\nport 0x379 standard\n", "2: port 0x379 overlaps the port at 0x378"},
+        {"port 0x62 standard\n", "1: a port's base address must be 0x100 to 0xfffd"},
+        {"port 0xff standard\n", "1: a port's base address must be 0x100 to 0xfffd"},
+        {"port 0xfffe standard\n", "1: a port's base address must be 0x100 to 0xfffd"},
         {"joystick 0x378\nport 0x278 standard\n", "1: no port at 0x378 for this device"},
         {"port 0x378 standard\nprinter 0x378\njoystick 0x378 buttons=1\n",
          "3: a second device on the port at 0x378"},

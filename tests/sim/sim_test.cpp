@@ -38,6 +38,13 @@ TEST(BiosTable, OnlyTheFourthSlotCanHoldTheExtendedDataArea)
         {1, 0xfffd, 640, 0xfffd},
         {2, 0xfffe, 640, 0},
         {3, 0xffff, 640, 0},
+        // Below 0x100 lies the system board: DMA, interrupt controllers,
+        // timer, the keyboard controller at 0x60 and 0x64.
+        {1, 0x0001, 640, 0},
+        {2, 0x0062, 640, 0},
+        {3, 0x00ff, 640, 0},
+        {4, 0x0050, 640, 0},
+        {1, 0x0100, 640, 0x100},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LptBaseFromTable(c.n, c.word, c.base_kib), c.base)

@@ -37,6 +37,17 @@ for n in 1 2; do
 done
 end
 
+# A table word below 0x100 is the system board's, not a port: slot 2 set
+# to 0x0001 is reported as missing, and no register of any port changes.
+begin direct_system_board_word
+vm_helper setregs 0x378 0x5a 0x04
+vm_helper setregs 0x278 0xa5 0x0c
+devmem 0x40a 16 0x0001
+show lptpad 2
+vm_helper regs $ports
+devmem 0x40a 16 0x0278
+end
+
 # The remedy is taken from the refusal itself, between its backticks, and
 # run as it stands, on the program when the message says so.
 begin user_remedy
