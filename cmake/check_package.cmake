@@ -1,6 +1,6 @@
 # Installs the build under a scratch prefix, makes the Debian package, and
 # checks that both hold the programs, their manual pages, the unit template,
-# the example udev rule, the copyright and the changelog (and the DOS
+# the example udev rule, SDL's mapping file, the copyright and the changelog (and the DOS
 # program when it was built), that the changelog's latest entry is the
 # packaged version, and that the packaged programs run.
 # The package stays in WORK/deb for package_lintian.
@@ -19,6 +19,7 @@ endfunction()
 
 set(files bin/lptpad share/man/man1/lptpad.1.gz bin/lptpad-input share/man/man1/lptpad-input.1.gz
           lib/systemd/system/lptpad-input@.service share/doc/lptpad/examples/60-lptpad-input.rules
+          share/lptpad/gamecontrollerdb.txt
           share/doc/lptpad/copyright share/doc/lptpad/changelog.gz share/doc/lptpad/README.md)
 if(HAS_COM)
   list(APPEND files share/lptpad/LPTPAD.COM)
@@ -71,5 +72,15 @@ execute_process(COMMAND ${WORK}/root/usr/bin/lptpad-input --version RESULT_VARIA
                 OUTPUT_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "^lptpad-input [0-9]")
   message(FATAL_ERROR "the packaged lptpad-input did not run (${rc}):\n${out}")
+endif()
+# The shipped mappings are the packaged program's own, both button counts.
+execute_process(COMMAND ${WORK}/root/usr/bin/lptpad-input --sdl-mapping RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out)
+file(READ ${WORK}/root/usr/share/lptpad/gamecontrollerdb.txt shipped)
+string(REGEX MATCHALL "\n" lines "${shipped}")
+list(LENGTH lines count)
+if(NOT rc EQUAL 0 OR NOT shipped STREQUAL out OR NOT count EQUAL 2)
+  message(FATAL_ERROR "the shipped gamecontrollerdb.txt is not the two lines that "
+                      "lptpad-input --sdl-mapping prints (${rc}):\n${shipped}---\n${out}")
 endif()
 file(REMOVE_RECURSE ${WORK}/prefix ${WORK}/root)

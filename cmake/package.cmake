@@ -74,13 +74,24 @@ lptpad_install_manual_page(man/lptpad-input.1)
 install(FILES ${PROJECT_SOURCE_DIR}/input/lptpad-input@.service DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/input/60-lptpad-input.rules
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# SDL's game controller mappings for the devices lptpad-input makes, in the
+# format of SDL's gamecontrollerdb.txt: what the built program prints, so
+# that the lines live in one place.
+set(LPTPAD_SDL_MAPPINGS ${LPTPAD_PACKAGE_DATA_DIR}/gamecontrollerdb.txt)
+add_custom_command(
+  OUTPUT ${LPTPAD_SDL_MAPPINGS}
+  COMMAND lptpad-input --sdl-mapping > ${LPTPAD_SDL_MAPPINGS}
+  DEPENDS lptpad-input
+  COMMENT "Writing ${LPTPAD_SDL_MAPPINGS}"
+  VERBATIM)
+install(FILES ${LPTPAD_SDL_MAPPINGS} DESTINATION ${CMAKE_INSTALL_DATADIR}/lptpad)
 if(TARGET lptpad_com)
   install(FILES ${PROJECT_BINARY_DIR}/LPTPAD.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/lptpad)
   set(LPTPAD_PACKAGE_HAS_COM ON)
 else()
   set(LPTPAD_PACKAGE_HAS_COM OFF)
 endif()
-add_custom_target(lptpad_package_data ALL DEPENDS ${LPTPAD_GZIPPED})
+add_custom_target(lptpad_package_data ALL DEPENDS ${LPTPAD_GZIPPED} ${LPTPAD_SDL_MAPPINGS})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lptpad)

@@ -1,6 +1,7 @@
 #include "input/device.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -40,7 +41,17 @@ std::string Refused(const char* path, const char* step)
 
 std::string DefaultDeviceName(int port)
 {
-    return "Digital joystick on parallel port " + std::to_string(port);
+    return std::string(kDeviceNameStem) + " " + std::to_string(port);
+}
+
+std::string PhysicalPath(int kernel_port, std::uint16_t base)
+{
+    char phys[32];
+    if (kernel_port >= 0)
+        std::snprintf(phys, sizeof phys, "parport%d/input0", kernel_port);
+    else
+        std::snprintf(phys, sizeof phys, "isa%04x/input0", base);
+    return phys;
 }
 
 int OpenUinput(const char* path, std::string* error)
@@ -63,8 +74,8 @@ int OpenUinput(const char* path, std::string* error)
     return -1;
 }
 
-bool CreateInputDevice(int fd, const char* path, const std::string& name, bool four,
-                       std::string* error)
+bool CreateInputDevice(int fd, const char* path, const std::string& name, const std::string& phys,
+                       bool four, std::string* error)
 {
     if (!Ioctl(fd, UI_SET_EVBIT, EV_ABS) || !Ioctl(fd, UI_SET_EVBIT, EV_KEY)) {
         *error = Refused(path, "UI_SET_EVBIT");
@@ -83,9 +94,16 @@ bool CreateInputDevice(int fd, const char* path, const std::string& name, bool f
         }
     }
 
+    if (!Ioctl(fd, UI_SET_PHYS, phys.c_str())) {
+        *error = Refused(path, "UI_SET_PHYS");
+        return false;
+    }
+
     uinput_setup setup{};
     setup.id.bustype = BUS_PARPORT;
-    setup.id.version = 1;
+    setup.id.vendor = kInputVendor;
+    setup.id.product = InputProduct(four);
+    setup.id.version = kInputVersion;
     std::strncpy(setup.name, name.c_str(), sizeof setup.name - 1);
     if (!Ioctl(fd, UI_DEV_SETUP, &setup)) {
         *error = Refused(path, "UI_DEV_SETUP");

@@ -12,6 +12,7 @@
 #include "input/platform.h"
 #include "input/refusals.h"
 #include "input/sampler.h"
+#include "input/sdl_mapping.h"
 #include "platform/host/console.h"
 #include "platform/host/startup.h"
 #include "portio/services.h"
@@ -55,6 +56,8 @@ int main(int argc, char** argv)
         return PrintText(kHelpText);
     case Parsed::kVersion:
         return PrintText(kVersionText);
+    case Parsed::kSdlMapping:
+        return PrintText(SdlMappings(options.buttons).c_str());
     case Parsed::kRun:
         break;
     }
@@ -85,7 +88,9 @@ int main(int argc, char** argv)
         return Fail(error);
 
     const std::string name = options.name.empty() ? DefaultDeviceName(options.port) : options.name;
-    if (!CreateInputDevice(fd, kUinputPath, name, four, &error))
+    const int kernel_port = platform.kernel_port ? platform.kernel_port(DataRegAddr) : -1;
+    const std::string phys = PhysicalPath(kernel_port, DataRegAddr);
+    if (!CreateInputDevice(fd, kUinputPath, name, phys, four, &error))
         return Fail(error);
     const Sampling sampling{fd, four, kNsPerSecond / options.rate, platform.tick};
     const bool ok = RunSampling(sampling, &error);

@@ -10,6 +10,7 @@
 
 const char kHelpText[] =
     "Usage: lptpad-input [OPTION]... PORT\n"
+    "  or:  lptpad-input --sdl-mapping [--buttons 1|4]\n"
     "Present the digital joystick interface on printer port PORT (1-4) as a\n"
     "joystick of the kernel's input layer, through /dev/uinput, until SIGINT,\n"
     "SIGTERM or SIGHUP.\n"
@@ -20,6 +21,9 @@ const char kHelpText[] =
     "                      port detected as four-button\n"
     "  --name TEXT         the input device's name (default \"Digital joystick on\n"
     "                      parallel port PORT\"), at most 79 bytes\n"
+    "  --sdl-mapping       print SDL's game controller mapping for the device that\n"
+    "                      --buttons makes, or for both, and exit; it serves every\n"
+    "                      port and name\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -29,12 +33,13 @@ const char kVersionText[] = "lptpad-input " LPTPAD_VERSION "\n";
 
 namespace {
 
-enum : int { kOptRate = 1, kOptButtons, kOptName, kOptHelp, kOptVersion };
+enum : int { kOptRate = 1, kOptButtons, kOptName, kOptSdlMapping, kOptHelp, kOptVersion };
 
 const option kLongOptions[] = {
     {"rate", required_argument, nullptr, kOptRate},
     {"buttons", required_argument, nullptr, kOptButtons},
     {"name", required_argument, nullptr, kOptName},
+    {"sdl-mapping", no_argument, nullptr, kOptSdlMapping},
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
@@ -135,6 +140,7 @@ Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error)
     options->rate = kDefaultRate;
     opterr = 0;
     optind = 0; // 0 also resets getopt's internal state, for repeated calls
+    bool sdl_mapping = false;
     int c;
     while ((c = getopt_long(argc, argv, ":", kLongOptions, nullptr)) != -1) {
         bool ok = true;
@@ -148,6 +154,9 @@ Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error)
         case kOptName:
             ok = ParseName(optarg, &options->name, error);
             break;
+        case kOptSdlMapping:
+            sdl_mapping = true;
+            break;
         case kOptHelp:
             return Parsed::kHelp;
         case kOptVersion:
@@ -159,6 +168,15 @@ Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error)
         }
         if (!ok)
             return Parsed::kUsageError;
+    }
+    if (sdl_mapping) {
+        if (optind < argc) {
+            *error = std::string("--sdl-mapping takes no port, since its lines serve every "
+                                 "port, not '") +
+                     argv[optind] + "'";
+            return Parsed::kUsageError;
+        }
+        return Parsed::kSdlMapping;
     }
     if (optind >= argc) {
         *error = "missing port number 1-4";

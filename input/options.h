@@ -12,9 +12,10 @@ struct Options {
     std::string name; // empty: the default name for the port
 };
 
-enum class Parsed { kRun, kHelp, kVersion, kUsageError };
+enum class Parsed { kRun, kSdlMapping, kHelp, kVersion, kUsageError };
 
-// Reads argv into *options.  On kUsageError *error holds one line, without
+// Reads argv into *options.  kSdlMapping: --sdl-mapping was given, with no
+// port; options->buttons says which lines to print.  On kUsageError *error holds one line, without
 // the program's name, saying what is wrong.
 [[nodiscard]] Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error);
 

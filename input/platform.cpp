@@ -2,6 +2,7 @@
 
 #include "input/device.h"
 #include "platform/host/open_backend.h"
+#include "platform/linux/hardware.h"
 #include "platform/sim/sim.h"
 
 namespace {
@@ -26,5 +27,6 @@ bool OpenPlatform(InputPlatform* platform, std::string* error)
         return false;
     platform->tick = simulated ? SimTick : nullptr;
     platform->uinput_fd = g_uinput_fd;
+    platform->kernel_port = simulated ? nullptr : ClaimedKernelPort;
     return true;
 }

@@ -2,6 +2,7 @@
 // machine's own printer ports, as for lptpad, and the uinput device node.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct InputPlatform {
@@ -10,6 +11,9 @@ struct InputPlatform {
     void (*tick)();
     // /dev/uinput, opened while the program still had its rights.
     int uinput_fd;
+    // The kernel's parportN through which the port at base is claimed, or
+    // -1; nullptr on the simulated PC, which has no kernel ports.
+    int (*kernel_port)(std::uint16_t base);
 };
 
 // Chooses and opens the back end (LPTPAD_SIM=demo|FILE with

@@ -42,6 +42,20 @@ void SleepUntil(const timespec& deadline)
     }
 }
 
+// Ends only at the deadline: a stop signal has already done its work.
+void SleepThrough(const timespec& deadline)
+{
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+bool Fail(std::string* error)
+{
+    *error = std::string("cannot pass the joystick's events to the input device: ") +
+             std::strerror(errno);
+    return false;
+}
+
 } // namespace
 
 timespec NextDeadline(const timespec& deadline, const timespec& now, std::int64_t period_ns)
@@ -76,16 +90,22 @@ bool RunSampling(const Sampling& s, std::string* error)
         if (s.tick)
             s.tick();
         reader();
-        if (!EmitSample(s.fd, reported, JoystickState, s.four)) {
-            *error = std::string("cannot pass the joystick's events to the input device: ") +
-                     std::strerror(errno);
-            return false;
-        }
+        if (!EmitSample(s.fd, reported, JoystickState, s.four))
+            return Fail(error);
         reported = JoystickState;
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         deadline = NextDeadline(deadline, now, s.period_ns);
         SleepUntil(deadline);
     }
+    const LptPadFlags rest{};
+    input_event events[kMaxEvents];
+    if (MapSample(reported, rest, s.four, events) == 0)
+        return true;
+    if (!EmitSample(s.fd, reported, rest, s.four))
+        return Fail(error);
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    SleepThrough(NextDeadline(until, until, kRestLingerNs));
     return true;
 }

@@ -13,6 +13,12 @@ constexpr int kDefaultRate = 1000;
 
 constexpr std::int64_t kNsPerSecond = 1000000000;
 
+// How long the device stays after the report that lets go of what was
+// held at stop: the kernel drops events that a reader has not read by the
+// time the device goes, and a game reads its devices once a frame, or a
+// few times a second while it loads.
+constexpr std::int64_t kRestLingerNs = kNsPerSecond / 5;
+
 // The deadline after deadline, one period on; when now is already more
 // than a period past that, whole periods are skipped so that the loop
 // takes one sample late instead of a burst of them to catch up.
@@ -32,6 +38,9 @@ struct Sampling {
     void (*tick)(); // run before each sample, or nullptr
 };
 
-// Samples until StopRequested.  False, with one line in *error, when the
-// events could not be written.
+// Samples until StopRequested, then writes one report that puts every
+// line that is not at rest back to rest, and when it wrote one waits
+// kRestLingerNs: the kernel releases held buttons itself when the device
+// goes, but not the axes.  False, with one line in *error, when the events
+// could not be written.
 [[nodiscard]] bool RunSampling(const Sampling& s, std::string* error);

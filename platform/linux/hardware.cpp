@@ -77,6 +77,15 @@ bool OpenHardware(PortBackend* backend, std::string* error)
     return true;
 }
 
+int ClaimedKernelPort(std::uint16_t base)
+{
+    for (int i = 0; i < kLptSlots; ++i) {
+        if (g_ports.base[i] == base && g_ports.claim_fd[i] >= 0)
+            return g_ports.kernel_number[i];
+    }
+    return -1;
+}
+
 bool DropHardwareRights(std::string* error)
 {
     // What was gained stays: the ioperm grants are checked only when made,
@@ -88,6 +97,11 @@ bool DropHardwareRights(std::string* error)
 }
 
 #else
+
+int ClaimedKernelPort(std::uint16_t)
+{
+    return -1;
+}
 
 bool DropHardwareRights(std::string*)
 {

@@ -1,6 +1,7 @@
 // Direct access to the printer ports of the machine lptpad runs on.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/backend/backend.h"
@@ -9,6 +10,10 @@
 // backend.  On failure nothing has been touched and *error holds one line
 // naming the cause and the remedy.
 [[nodiscard]] bool OpenHardware(PortBackend* backend, std::string* error);
+
+// N of the /dev/parportN through which the port at base is claimed, or -1
+// when the program drives it without the kernel's parport driver.
+[[nodiscard]] int ClaimedKernelPort(std::uint16_t base);
 
 // Drops every capability the program holds, once all that needs them is
 // done: from then on it can open nothing its user could not.  On failure

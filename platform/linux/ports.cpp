@@ -336,6 +336,7 @@ bool SetUpPorts(const LinuxSys& sys, const std::string& root, const std::string&
     for (int i = 0; i < kLptSlots; ++i) {
         ports->base[i] = 0;
         ports->claim_fd[i] = -1;
+        ports->kernel_number[i] = -1;
     }
     std::string table;
     if (!ReadBiosTable(sys, root, program, ports->base, &table, error))
@@ -361,6 +362,8 @@ bool SetUpPorts(const LinuxSys& sys, const std::string& root, const std::string&
             ReleasePorts(sys, ports);
             return false;
         }
+        if (ports->claim_fd[i] >= 0)
+            ports->kernel_number[i] = number;
     }
     return true;
 }
@@ -373,5 +376,6 @@ void ReleasePorts(const LinuxSys& sys, LinuxPorts* ports)
         sys.ioctl(ports->claim_fd[i], PPRELEASE);
         sys.close(ports->claim_fd[i]);
         ports->claim_fd[i] = -1;
+        ports->kernel_number[i] = -1;
     }
 }

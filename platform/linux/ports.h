@@ -27,6 +27,8 @@ struct LinuxPorts {
     std::uint16_t base[kLptSlots];
     // ppdev descriptor holding the kernel's claim on the slot's port, or -1.
     int claim_fd[kLptSlots];
+    // N of that /dev/parportN, or -1 while no claim is held.
+    int kernel_number[kLptSlots];
     // Where the ports were looked for and what was found, a line each.
     std::string search;
 };

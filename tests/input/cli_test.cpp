@@ -46,6 +46,10 @@ TEST(InputCli, UsageErrorsAreOneLineAndAHint)
         {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
         {{"-r", "100", "1"}, "unknown option '-r'"},
         {{"--version=2"}, "the option '--version' takes no value"},
+        {{"--sdl-mapping", "1"},
+         "--sdl-mapping takes no port, since its lines serve every port, not '1'"},
+        {{"--sdl-mapping", "--buttons", "3"}, "the button count '3' is not auto, 1 or 4"},
+        {{"--sdl-mapping=4"}, "the option '--sdl-mapping' takes no value"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -65,11 +69,43 @@ TEST(InputCli, HelpDescribesEveryOption)
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.rfind("Usage: lptpad-input [OPTION]... PORT\n", 0), 0u) << run.out;
-    for (const char* option : {"--rate HZ", "--buttons auto|1|4", "--name TEXT", "--help",
-                               "--version", "10 to 10000", "default 1000", "LPTPAD_SIM"})
+    for (const char* option : {"--rate HZ", "--buttons auto|1|4", "--name TEXT", "--sdl-mapping",
+                               "--help", "--version", "10 to 10000", "default 1000", "LPTPAD_SIM"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     // Help wins over what follows it, even a bad port.
     EXPECT_EQ(RunInput({"--help", "9"}).out, run.out);
+}
+
+// The lines touch no port and need no uinput, so they come out on any
+// machine, the same whatever --name or --rate says.
+TEST(InputCli, SdlMappingPrintsTheLinesForTheButtonCountOrBoth)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> guids;
+    } const cases[] = {
+        {{"--sdl-mapping"},
+         {"15000000504c00000100000000010000", "15000000504c00000400000000010000"}},
+        {{"--sdl-mapping", "--buttons", "auto"},
+         {"15000000504c00000100000000010000", "15000000504c00000400000000010000"}},
+        {{"--buttons", "1", "--sdl-mapping"}, {"15000000504c00000100000000010000"}},
+        {{"--sdl-mapping", "--buttons", "4", "--name", "My, stick", "--rate", "10"},
+         {"15000000504c00000400000000010000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        const ProgramRun run = RunInput(c.args, {"LPTPAD_SIM=/nonexistent/machine.scn"});
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, "");
+        std::string want;
+        for (const std::string& guid : c.guids) {
+            const bool four = guid.substr(16, 4) == "0400";
+            want += guid + ",Digital joystick on parallel port,a:b0," +
+                    (four ? "b:b1,x:b2,y:b3," : "") +
+                    "dpup:-a1,dpdown:+a1,dpleft:-a0,dpright:+a0,platform:Linux,\n";
+        }
+        EXPECT_EQ(run.out, want);
+    }
 }
 
 TEST(InputCli, VersionIsTheProjects)

@@ -74,7 +74,8 @@ TEST(CreateInputDevice, SomethingElseAtThePathIsNotTakenForUinput)
     std::string error;
     const int fd = OpenUinput(path.c_str(), &error);
     ASSERT_GE(fd, 0) << error;
-    EXPECT_FALSE(CreateInputDevice(fd, path.c_str(), DefaultDeviceName(1), true, &error));
+    EXPECT_FALSE(CreateInputDevice(fd, path.c_str(), DefaultDeviceName(1), PhysicalPath(-1, 0x378),
+                                   true, &error));
     close(fd);
     unlink(path.c_str());
     EXPECT_EQ(error, path + " is not the uinput module (UI_SET_EVBIT: Inappropriate ioctl for "
@@ -88,6 +89,34 @@ TEST(DefaultDeviceName, NamesThePortAndFitsTheKernelsLimit)
         EXPECT_EQ(name, "Digital joystick on parallel port " + std::to_string(port));
         EXPECT_LT(name.size(), kMaxDeviceName);
     }
+}
+
+TEST(PhysicalPath, TheKernelsPortNumberOrElseTheAddress)
+{
+    struct Case {
+        int kernel_port;
+        std::uint16_t base;
+        const char* phys;
+    } const cases[] = {
+        {0, 0x378, "parport0/input0"},    {2, 0x278, "parport2/input0"},
+        {11, 0xd010, "parport11/input0"}, {-1, 0x378, "isa0378/input0"},
+        {-1, 0x278, "isa0278/input0"},    {-1, 0xd010, "isad010/input0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phys);
+        EXPECT_EQ(PhysicalPath(c.kernel_port, c.base), c.phys);
+    }
+}
+
+// The identity is the same for every port and name; only the button count
+// changes the product, so each count has a GUID of its own.
+TEST(InputIdentity, VendorOfItsOwnAndTheButtonCountAsProduct)
+{
+    for (std::uint16_t taken : {0x0001, 0x0002, 0x0003})
+        EXPECT_NE(kInputVendor, taken) << "a vendor of the kernel's parport drivers";
+    EXPECT_EQ(InputProduct(false), 1);
+    EXPECT_EQ(InputProduct(true), 4);
+    EXPECT_EQ(kInputVersion, 0x0100);
 }
 
 TEST(InitFailure, EachResultIsLptpadsVerdictThenARemedy)

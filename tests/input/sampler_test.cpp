@@ -2,6 +2,7 @@
 // a pipe in place of the input device.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -132,6 +133,7 @@ at 2 up
 at 3 up right fire_1
 at 5 fire_3
 at 6 up down
+at 7 left fire_2 fire_4
 )";
 
 // One run per process: the stop flag, once set, stays set.
@@ -139,21 +141,22 @@ TEST_F(SamplingRun, TheSchedulesMovesArriveInOrderAndASignalEndsTheLoop)
 {
     // Sample 1 is centred (nothing), 2 up, 3 up-right with fire 1, 4 the
     // same (nothing), 5 fire 3 alone, 6 up and down together (centred, so
-    // only fire 3's release), 7 and 8 the same.
-    ExpectEvents(RunLoop(kMachine, true), {
-                                              {EV_ABS, ABS_Y, -1},
-                                              {EV_SYN, SYN_REPORT, 0},
-                                              {EV_ABS, ABS_X, 1},
-                                              {EV_KEY, BTN_TRIGGER, 1},
-                                              {EV_SYN, SYN_REPORT, 0},
-                                              {EV_ABS, ABS_X, 0},
-                                              {EV_ABS, ABS_Y, 0},
-                                              {EV_KEY, BTN_TRIGGER, 0},
-                                              {EV_KEY, BTN_THUMB2, 1},
-                                              {EV_SYN, SYN_REPORT, 0},
-                                              {EV_KEY, BTN_THUMB2, 0},
-                                              {EV_SYN, SYN_REPORT, 0},
-                                          });
+    // only fire 3's release), 7 left with fires 2 and 4, 8 the same; at the
+    // stop, one report lets go of what is still held, and the device is
+    // kept a while for readers to see it.
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<input_event> got = RunLoop(kMachine, true);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::nanoseconds(kRestLingerNs));
+    ExpectEvents(got,
+                 {
+                     {EV_ABS, ABS_Y, -1},      {EV_SYN, SYN_REPORT, 0},  {EV_ABS, ABS_X, 1},
+                     {EV_KEY, BTN_TRIGGER, 1}, {EV_SYN, SYN_REPORT, 0},  {EV_ABS, ABS_X, 0},
+                     {EV_ABS, ABS_Y, 0},       {EV_KEY, BTN_TRIGGER, 0}, {EV_KEY, BTN_THUMB2, 1},
+                     {EV_SYN, SYN_REPORT, 0},  {EV_KEY, BTN_THUMB2, 0},  {EV_SYN, SYN_REPORT, 0},
+                     {EV_ABS, ABS_X, -1},      {EV_KEY, BTN_THUMB, 1},   {EV_KEY, BTN_TOP, 1},
+                     {EV_SYN, SYN_REPORT, 0},  {EV_ABS, ABS_X, 0},       {EV_KEY, BTN_THUMB, 0},
+                     {EV_KEY, BTN_TOP, 0},     {EV_SYN, SYN_REPORT, 0},
+                 });
 }
 
 } // namespace

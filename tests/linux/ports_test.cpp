@@ -421,6 +421,11 @@ TEST_F(LinuxPortsTest, PortsWithAPpdevNodeAreClaimedUntilReleased)
     EXPECT_EQ(g_sys.open_fds[ports_.claim_fd[1]], "/dev/parport2");
     EXPECT_EQ(ports_.claim_fd[2], -1);
     EXPECT_EQ(g_sys.open_fds.size(), 2u);
+    // The kernel's numbers, which name the input device's place.
+    EXPECT_EQ(ports_.kernel_number[0], 0);
+    EXPECT_EQ(ports_.kernel_number[1], 2);
+    EXPECT_EQ(ports_.kernel_number[2], -1);
+    EXPECT_EQ(ports_.kernel_number[3], -1);
 
     g_sys.ioctls.clear();
     ReleasePorts(kFakeSys, &ports_);
@@ -429,6 +434,8 @@ TEST_F(LinuxPortsTest, PortsWithAPpdevNodeAreClaimedUntilReleased)
     EXPECT_TRUE(g_sys.open_fds.empty());
     for (int fd : ports_.claim_fd)
         EXPECT_EQ(fd, -1);
+    for (int number : ports_.kernel_number)
+        EXPECT_EQ(number, -1);
 }
 
 TEST_F(LinuxPortsTest, ARefusedClaimLetsGoOfTheClaimsAlreadyMade)
