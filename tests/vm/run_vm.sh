@@ -4,7 +4,7 @@
 # expected files of its boot.
 #
 #   run_vm.sh QEMU CACHE WORK PROGRAM INPUT HELPER SOURCE BOOT SCRIPT \
-#             APPEND MODULES -- QEMU_ARG...
+#             APPEND MODULES TOOLS -- QEMU_ARG...
 #
 # QEMU is the qemu-system-x86_64 found at configure time (empty: none).
 # CACHE holds the kernel package, unpacked, shared by every boot; WORK is
@@ -15,7 +15,10 @@
 # files are SOURCE/expected/BOOT/CASE.txt; SCRIPT is the guest script.
 # APPEND is added to the kernel command line, MODULES (space separated)
 # are put into the guest with what they depend on, loaded by the script
-# with `load`.  The QEMU arguments after -- give the boot its devices.
+# with `load`.  TOOLS (space separated) are more programs for the guest,
+# each FILE=PACKAGE: a path, or a name looked up in PATH, copied into
+# /usr/bin with its shared libraries; a missing one is a skip naming the
+# Debian package.  The QEMU arguments after -- give the boot its devices.
 #
 # The guest reports on the serial console: "@@@ begin CASE" and
 # "@@@ end CASE" around each case, "@@@ done" when the script finished.
@@ -34,8 +37,8 @@ readonly kBootSeconds=150
 readonly kProbeSeconds=20
 
 qemu=$1 cache=$2 work=$3 program=$4 input=$5 helper=$6 source=$7 boot=$8 script=$9
-append=${10} modules=${11}
-shift 11
+append=${10} modules=${11} tools=${12}
+shift 12
 [[ ${1-} == "--" ]] && shift
 qemu_args=("$@")
 
@@ -67,6 +70,14 @@ export PATH=$PATH:/usr/sbin:/sbin
 [[ -x $program ]] || fail "$program was not built"
 [[ -x $input ]] || fail "$input was not built"
 [[ -x $helper ]] || fail "$helper was not built"
+tool_files=()
+for tool in $tools; do
+    file=${tool%%=*}
+    [[ $file == */* ]] || file=$(command -v "$file") ||
+        skip "${tool%%=*} is not installed (Debian package ${tool#*=})"
+    [[ -x $file ]] || skip "$file is not there (Debian package ${tool#*=})"
+    tool_files+=("$file")
+done
 
 # The kernel: whatever Debian's metapackage depends on today, downloaded
 # once into the cache and unpacked there, never installed.  Modules that
@@ -129,6 +140,9 @@ cp "$helper" "$image/bin/vm_helper"
 copy_with_libraries "$program" /usr/bin/lptpad
 copy_with_libraries "$input" /usr/bin/lptpad-input
 copy_with_libraries "$setcap" /usr/sbin/setcap
+for file in "${tool_files[@]}"; do
+    copy_with_libraries "$file" "/usr/bin/$(basename "$file")"
+done
 cp "$source/guest/init.sh" "$image/init"
 cp "$source/guest/common.sh" "$image/vm/common.sh"
 cp "$script" "$image/vm/boot.sh"

@@ -15,6 +15,11 @@
 //                                       reports from both, in order
 //   vm_helper inputs NAME               count the event devices and jsN nodes
 //                                       named NAME
+//   vm_helper nodes NAME                wait for the event device named NAME and
+//                                       print its eventN and jsN paths
+//   vm_helper gamepad NAME              make a uinput device named NAME whose
+//                                       buttons are a gamepad's, BTN_SOUTH on,
+//                                       and keep it until SIGTERM
 //   vm_helper uevents PROG ARG...       run PROG, passing on SIGTERM, SIGINT
 //                                       and SIGHUP; print its exit and the
 //                                       input devices the kernel added and
@@ -46,6 +51,7 @@
 #include <linux/joystick.h>
 #include <linux/netlink.h>
 #include <linux/ppdev.h>
+#include <linux/uinput.h>
 
 namespace {
 
@@ -294,10 +300,10 @@ struct Named {
 // else shows as a number, so an unexpected code still stands out.
 constexpr Named kTypes[] = {{EV_SYN, "EV_SYN"}, {EV_KEY, "EV_KEY"}, {EV_ABS, "EV_ABS"}};
 constexpr Named kAxes[] = {{ABS_X, "ABS_X"}, {ABS_Y, "ABS_Y"}};
-constexpr Named kKeys[] = {{BTN_TRIGGER, "BTN_TRIGGER"},
-                           {BTN_THUMB, "BTN_THUMB"},
-                           {BTN_THUMB2, "BTN_THUMB2"},
-                           {BTN_TOP, "BTN_TOP"}};
+constexpr Named kKeys[] = {{BTN_TRIGGER, "BTN_TRIGGER"}, {BTN_THUMB, "BTN_THUMB"},
+                           {BTN_THUMB2, "BTN_THUMB2"},   {BTN_TOP, "BTN_TOP"},
+                           {BTN_SOUTH, "BTN_SOUTH"},     {BTN_EAST, "BTN_EAST"},
+                           {BTN_NORTH, "BTN_NORTH"},     {BTN_WEST, "BTN_WEST"}};
 constexpr Named kSyns[] = {{SYN_REPORT, "SYN_REPORT"}};
 
 template <std::size_t N> std::string NameOf(const Named (&table)[N], int value)
@@ -391,8 +397,15 @@ void PrintDeclared(int fd)
     if (ioctl(fd, EVIOCGID, &id) != 0) {
         std::printf("EVIOCGID: %s\n", std::strerror(errno));
     } else {
-        std::printf("bus 0x%02x%s\n", id.bustype, id.bustype == BUS_PARPORT ? " BUS_PARPORT" : "");
+        std::printf("bus 0x%02x%s vendor 0x%04x product 0x%04x version 0x%04x\n", id.bustype,
+                    id.bustype == BUS_PARPORT ? " BUS_PARPORT" : "", id.vendor, id.product,
+                    id.version);
     }
+    char phys[256] = {};
+    if (ioctl(fd, EVIOCGPHYS(sizeof phys - 1), phys) < 0)
+        std::printf("EVIOCGPHYS: %s\n", std::strerror(errno));
+    else
+        std::printf("phys %s\n", phys);
     unsigned char types[EV_MAX / 8 + 1] = {};
     unsigned char keys[KEY_MAX / 8 + 1] = {};
     unsigned char axes[ABS_MAX / 8 + 1] = {};
@@ -544,6 +557,73 @@ int Inputs(int argc, char** argv)
     return 0;
 }
 
+// The first event device named name, waited for; "" after kDeviceWaitMs.
+std::string WaitForNode(const std::string& name)
+{
+    std::vector<std::string> events;
+    for (int waited = 0; (events = NodesNamed(name, false)).empty() && waited < kDeviceWaitMs;
+         waited += kPollMs)
+        SleepMs(kPollMs);
+    return events.empty() ? "" : events[0];
+}
+
+int Nodes(int argc, char** argv)
+{
+    if (argc != 1)
+        return kFailed;
+    const std::string event = WaitForNode(argv[0]);
+    if (event.empty()) {
+        std::fprintf(stderr, "vm_helper: no event device named \"%s\"\n", argv[0]);
+        return kFailed;
+    }
+    const std::string js = JsNodeOf(event);
+    std::printf("/dev/input/%s /dev/input/%s\n", event.c_str(), js.empty() ? "-" : js.c_str());
+    return 0;
+}
+
+volatile std::sig_atomic_t g_stop_gamepad;
+
+void StopGamepad(int)
+{
+    g_stop_gamepad = 1;
+}
+
+// The same stick with the buttons in the gamepad range, to see what SDL
+// makes of such a device by itself.
+int Gamepad(int argc, char** argv)
+{
+    if (argc != 1 || std::strlen(argv[0]) >= UINPUT_MAX_NAME_SIZE)
+        return kFailed;
+    struct sigaction sa {};
+    sa.sa_handler = StopGamepad;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    const int fd = open("/dev/uinput", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail("/dev/uinput");
+    bool ok = ioctl(fd, UI_SET_EVBIT, EV_KEY) == 0 && ioctl(fd, UI_SET_EVBIT, EV_ABS) == 0;
+    for (int key : {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST})
+        ok = ok && ioctl(fd, UI_SET_KEYBIT, key) == 0;
+    uinput_setup setup{};
+    setup.id.bustype = BUS_PARPORT;
+    std::strcpy(setup.name, argv[0]);
+    ok = ok && ioctl(fd, UI_DEV_SETUP, &setup) == 0;
+    for (int axis : {ABS_X, ABS_Y}) {
+        uinput_abs_setup abs{};
+        abs.code = static_cast<__u16>(axis);
+        abs.absinfo.minimum = -1;
+        abs.absinfo.maximum = 1;
+        ok = ok && ioctl(fd, UI_SET_ABSBIT, axis) == 0 && ioctl(fd, UI_ABS_SETUP, &abs) == 0;
+    }
+    if (!ok || ioctl(fd, UI_DEV_CREATE) != 0)
+        return Fail("uinput");
+    while (!g_stop_gamepad)
+        pause();
+    ioctl(fd, UI_DEV_DESTROY);
+    close(fd);
+    return 0;
+}
+
 volatile pid_t g_child;
 
 void PassOn(int sig)
@@ -635,7 +715,8 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(
             stderr,
-            "usage: vm_helper regs|setregs|claim|asuser|blocked|joystick|inputs|uevents ...\n");
+            "usage: vm_helper regs|setregs|claim|asuser|blocked|joystick|inputs|nodes|gamepad|"
+            "uevents ...\n");
         return kFailed;
     }
     const std::string command = argv[1];
@@ -653,6 +734,10 @@ int main(int argc, char** argv)
         return Joystick(argc - 2, argv + 2);
     if (command == "inputs")
         return Inputs(argc - 2, argv + 2);
+    if (command == "nodes")
+        return Nodes(argc - 2, argv + 2);
+    if (command == "gamepad")
+        return Gamepad(argc - 2, argv + 2);
     if (command == "uevents")
         return Uevents(argc - 2, argv + 2);
     std::fprintf(stderr, "vm_helper: unknown command '%s'\n", argv[1]);

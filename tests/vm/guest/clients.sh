@@ -1,0 +1,180 @@
+# The boot for the clients that players use on lptpad-input's device,
+# each as Debian ships it: evtest on the event device, jstest on joydev's
+# jsN, and a program of SDL 2's (vm_sdl_client) that sees the device as a
+# game does.  There is no udev in the guest, so SDL is told to find its
+# devices itself (SDL_JOYSTICK_DISABLE_UDEV=1), as a game must be on a
+# machine without udev; devtmpfs makes every node.
+
+load uinput
+load evdev
+load joydev
+
+name="Digital joystick on parallel port 1"
+mapping4=$(lptpad-input --sdl-mapping --buttons 4)
+
+# wait_for TEXT FILE: until FILE holds a line with TEXT, at most 30 s.
+wait_for() {
+    wait_tries=0
+    until grep -q -- "$1" "$2" 2>/dev/null; do
+        wait_tries=$((wait_tries + 1))
+        if [ $wait_tries -gt 300 ]; then
+            echo "never saw '$1' in $2"
+            return 1
+        fi
+        usleep 100000
+    done
+}
+
+# check_sdl FILE: each GUID that SDL made, without the name's CRC, and
+# each mapping that SDL took, after the device's own GUID, against the
+# four-button line that --sdl-mapping printed.
+check_sdl() {
+    sed -n 's/.*, without the CRC //p' "$1" | while read -r guid; do
+        if [ "$guid" = "${mapping4%%,*}" ]; then
+            echo "GUID without the CRC: the printed one"
+        else
+            echo "GUID without the CRC: $guid, not the printed one"
+        fi
+    done
+    sed -n 's/^  mapping [0-9a-f]*,//p' "$1" | while read -r rest; do
+        if [ "$rest" = "${mapping4#*,}" ]; then
+            echo "mapping after the GUID: the printed line's"
+        else
+            echo "mapping after the GUID: not the printed line's"
+        fi
+    done
+}
+
+# The moves start late enough for every reader to hold the device first,
+# and are far enough apart for a slow guest to sample each; the last holds
+# LEFT and FIRE_1 until the stop.
+cat >/tmp/play.scn <<'SCENARIO'
+lpt 1 0x378
+port 0x378 bidirectional
+joystick 0x378
+at 0ms none
+at 2500ms up
+at 2900ms up right fire_1
+at 3300ms down left fire_2 fire_3
+at 3700ms up down fire_4
+at 4100ms left fire_1
+SCENARIO
+
+# SDL first, so that it finds the device as it is made.
+SDL_JOYSTICK_DISABLE_UDEV=1 SDL_GAMECONTROLLERCONFIG=$mapping4 vm_sdl_client 1 \
+    >/tmp/sdl.out 2>/tmp/sdl.err &
+sdl=$!
+wait_for ready /tmp/sdl.out
+LPTPAD_SIM=/tmp/play.scn lptpad-input 1 </dev/null >/tmp/input.out 2>&1 &
+runner=$!
+nodes=$(vm_helper nodes "$name")
+evtest "${nodes% *}" >/tmp/evtest.out 2>/tmp/evtest.err &
+evtest_pid=$!
+jstest --event "${nodes#* }" >/tmp/jstest.out 2>/tmp/jstest.err &
+jstest_pid=$!
+# SDL's "y" (FIRE_4) lets go only at the last move.
+wait_for '" y 0' /tmp/sdl.out
+usleep 300000
+kill -TERM $runner
+wait $runner
+runner_exit=$?
+wait $evtest_pid
+evtest_exit=$?
+wait $jstest_pid
+jstest_exit=$?
+wait $sdl
+
+begin clients_evtest
+sed 's/^Event: time [0-9]*\.[0-9]*, /Event: /' /tmp/evtest.out
+echo "--- stderr, exit $evtest_exit"
+print_file /tmp/evtest.err
+end
+
+begin clients_jstest
+sed 's/, time -*[0-9]*, /, /' /tmp/jstest.out
+echo "--- stderr, exit $jstest_exit"
+print_file /tmp/jstest.err
+end
+
+begin clients_sdl
+echo "printed: $mapping4"
+print_file /tmp/sdl.out
+check_sdl /tmp/sdl.out
+echo "--- stderr"
+print_file /tmp/sdl.err
+end
+
+begin clients_stop
+echo "lptpad-input after SIGTERM: exit $runner_exit"
+print_file /tmp/input.out
+vm_helper inputs "$name"
+end
+
+# Two four-button interfaces, one renamed, made before SDL starts: SDL
+# finds both when it starts and takes each with the one line.
+cat >/tmp/two.scn <<'SCENARIO'
+lpt 1 0x378
+lpt 2 0x278
+port 0x378 bidirectional
+port 0x278 standard
+joystick 0x378
+joystick 0x278
+SCENARIO
+other="Player two, left"
+LPTPAD_SIM=/tmp/two.scn lptpad-input 1 </dev/null >/tmp/one.out 2>&1 &
+one=$!
+LPTPAD_SIM=/tmp/two.scn lptpad-input --name "$other" 2 </dev/null >/tmp/two.out 2>&1 &
+two=$!
+
+begin clients_two_ports
+vm_helper nodes "$name" >/dev/null
+vm_helper nodes "$other" >/dev/null
+vm_helper joystick "$name" 0 | grep -E '^(event device|bus|phys)'
+vm_helper joystick "$other" 0 | grep -E '^(event device|bus|phys)'
+SDL_JOYSTICK_DISABLE_UDEV=1 SDL_GAMECONTROLLERCONFIG=$mapping4 vm_sdl_client 2 \
+    >/tmp/sdl2.out 2>/tmp/sdl2.err &
+sdl=$!
+wait_for "added \"$other\"" /tmp/sdl2.out
+wait_for "added \"$name\"" /tmp/sdl2.out
+usleep 500000
+kill -TERM $one
+wait $one
+echo "port 1: exit $?"
+wait_for "joystick removed \"$name\"" /tmp/sdl2.out
+kill -TERM $two
+wait $two
+echo "port 2: exit $?"
+wait $sdl
+print_file /tmp/sdl2.out
+check_sdl /tmp/sdl2.out
+echo "--- stderr"
+print_file /tmp/sdl2.err
+end
+
+# Without a mapping: lptpad-input's device, whose buttons are a
+# joystick's, and the same stick with a gamepad's buttons, BTN_SOUTH on,
+# which SDL maps by itself.
+gamepad="Gamepad buttons"
+LPTPAD_SIM=/tmp/two.scn lptpad-input 1 </dev/null >/tmp/one.out 2>&1 &
+one=$!
+vm_helper gamepad "$gamepad" &
+pad=$!
+
+begin clients_no_mapping
+vm_helper nodes "$name" >/dev/null
+vm_helper nodes "$gamepad" >/dev/null
+SDL_JOYSTICK_DISABLE_UDEV=1 vm_sdl_client 2 >/tmp/sdl3.out 2>/tmp/sdl3.err &
+sdl=$!
+wait_for "added \"$gamepad\"" /tmp/sdl3.out
+wait_for "added \"$name\"" /tmp/sdl3.out
+usleep 500000
+kill -TERM $one
+wait $one
+wait_for "joystick removed \"$name\"" /tmp/sdl3.out
+kill -TERM $pad
+wait $pad
+wait $sdl
+print_file /tmp/sdl3.out
+echo "--- stderr"
+print_file /tmp/sdl3.err
+end
