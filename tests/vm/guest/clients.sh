@@ -121,14 +121,16 @@ joystick 0x378
 joystick 0x278
 SCENARIO
 other="Player two, left"
+# One after the other, so that the kernel numbers them, and SDL finds
+# them, in that order.
 LPTPAD_SIM=/tmp/two.scn lptpad-input 1 </dev/null >/tmp/one.out 2>&1 &
 one=$!
+vm_helper nodes "$name" >/dev/null
 LPTPAD_SIM=/tmp/two.scn lptpad-input --name "$other" 2 </dev/null >/tmp/two.out 2>&1 &
 two=$!
+vm_helper nodes "$other" >/dev/null
 
 begin clients_two_ports
-vm_helper nodes "$name" >/dev/null
-vm_helper nodes "$other" >/dev/null
 vm_helper joystick "$name" 0 | grep -E '^(event device|bus|phys)'
 vm_helper joystick "$other" 0 | grep -E '^(event device|bus|phys)'
 SDL_JOYSTICK_DISABLE_UDEV=1 SDL_GAMECONTROLLERCONFIG=$mapping4 vm_sdl_client 2 \
@@ -157,12 +159,12 @@ end
 gamepad="Gamepad buttons"
 LPTPAD_SIM=/tmp/two.scn lptpad-input 1 </dev/null >/tmp/one.out 2>&1 &
 one=$!
+vm_helper nodes "$name" >/dev/null
 vm_helper gamepad "$gamepad" &
 pad=$!
+vm_helper nodes "$gamepad" >/dev/null
 
 begin clients_no_mapping
-vm_helper nodes "$name" >/dev/null
-vm_helper nodes "$gamepad" >/dev/null
 SDL_JOYSTICK_DISABLE_UDEV=1 vm_sdl_client 2 >/tmp/sdl3.out 2>/tmp/sdl3.err &
 sdl=$!
 wait_for "added \"$gamepad\"" /tmp/sdl3.out
