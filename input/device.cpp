@@ -14,8 +14,6 @@ static_assert(kMaxDeviceName == UINPUT_MAX_NAME_SIZE, "the kernel's limit on a d
 
 namespace {
 
-constexpr int kAxes[] = {ABS_X, ABS_Y};
-
 // ioctl's request type differs between C libraries; the value is the same.
 template <typename Arg> bool Ioctl(int fd, unsigned long request, Arg arg)
 {
@@ -63,7 +61,7 @@ int OpenUinput(const char* path, std::string* error)
     return -1;
 }
 
-bool CreateInputDevice(int fd, const char* path, const std::string& name, bool four,
+bool CreateInputDevice(int fd, const char* path, const std::string& name, int buttons,
                        std::string* error)
 {
     if (!Ioctl(fd, UI_SET_EVBIT, EV_ABS) || !Ioctl(fd, UI_SET_EVBIT, EV_KEY)) {
@@ -76,8 +74,9 @@ bool CreateInputDevice(int fd, const char* path, const std::string& name, bool f
             return false;
         }
     }
-    for (int i = 0; i < (four ? 4 : 1); ++i) {
-        if (!Ioctl(fd, UI_SET_KEYBIT, kFireKeys[i])) {
+    for (int i = 0; i < LptPadLinesRead(buttons); ++i) {
+        const InputLine& line = kInputLines[i];
+        if (line.type == EV_KEY && !Ioctl(fd, UI_SET_KEYBIT, line.code)) {
             *error = Refused(path, "UI_SET_KEYBIT");
             return false;
         }

@@ -22,10 +22,10 @@ constexpr std::size_t kMaxDeviceName = 80;
 [[nodiscard]] int OpenUinput(const char* path, std::string* error);
 
 // Declares a joystick with ABS_X and ABS_Y from -1 to 1 and BTN_TRIGGER,
-// plus BTN_THUMB, BTN_THUMB2 and BTN_TOP when four is true, on the parallel
+// plus BTN_THUMB, BTN_THUMB2 and BTN_TOP when buttons is 4, on the parallel
 // port bus, and creates it.  False, with one line in *error, when the
 // descriptor refused any step; path only names it in that line.
-[[nodiscard]] bool CreateInputDevice(int fd, const char* path, const std::string& name, bool four,
+[[nodiscard]] bool CreateInputDevice(int fd, const char* path, const std::string& name, int buttons,
                                      std::string* error);
 
 // Removes the device from the system and closes the descriptor.

@@ -80,14 +80,14 @@ int main(int argc, char** argv)
             ExplainMissingPort(n);
         return 1;
     }
-    bool four = false;
-    if (!ChooseButtons(options.buttons, detected, options.port, &four, &error))
+    int buttons = 1;
+    if (!ChooseButtons(options.buttons, detected, options.port, &buttons, &error))
         return Fail(error);
 
     const std::string name = options.name.empty() ? DefaultDeviceName(options.port) : options.name;
-    if (!CreateInputDevice(fd, kUinputPath, name, four, &error))
+    if (!CreateInputDevice(fd, kUinputPath, name, buttons, &error))
         return Fail(error);
-    const Sampling sampling{fd, four, kNsPerSecond / options.rate, platform.tick};
+    const Sampling sampling{fd, buttons, kNsPerSecond / options.rate, platform.tick};
     const bool ok = RunSampling(sampling, &error);
     DestroyInputDevice(fd);
     return ok ? 0 : Fail(error);

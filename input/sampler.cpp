@@ -66,7 +66,7 @@ bool StopRequested()
 
 bool RunSampling(const Sampling& s, std::string* error)
 {
-    void (*const reader)() = s.four ? ReadLptPad4Button : ReadLptPad1Button;
+    void (*const reader)() = s.buttons == kLptPadMaxButtons ? ReadLptPad4Button : ReadLptPad1Button;
     // The device starts centred with every button up, as detection found
     // the stick, so only a difference from that is news to a reader.
     LptPadFlags reported{};
@@ -76,7 +76,7 @@ bool RunSampling(const Sampling& s, std::string* error)
         if (s.tick)
             s.tick();
         reader();
-        if (!EmitSample(s.fd, reported, JoystickState, s.four)) {
+        if (!EmitSample(s.fd, reported, JoystickState, s.buttons)) {
             *error = std::string("cannot pass the joystick's events to the input device: ") +
                      std::strerror(errno);
             return false;

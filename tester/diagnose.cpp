@@ -19,11 +19,11 @@ int Bit(std::uint8_t s, std::uint8_t mask)
     return (s & mask) ? 1 : 0;
 }
 
-const char* FlagOf(std::uint8_t mask)
+const char* FlagOn(const LptSignal& signal)
 {
-    for (const LptPadStatusLine& line : kLptPadStatusLines) {
-        if (line.mask == mask)
-            return line.flag;
+    for (const LptPadLine& line : kLptPadLines) {
+        if (line.signal == &signal)
+            return line.name;
     }
     return "?";
 }
@@ -49,13 +49,13 @@ void ExplainNoInterface()
                     s, Bit(s, kStatusBusy), Bit(s, kStatusAck), Bit(s, kStatusPaperOut),
                     Bit(s, kStatusSelect), Bit(s, kStatusError));
     int low = 0;
-    for (const LptStatusSignal& signal : kLptStatusSignals) {
+    for (const LptSignal& signal : kLptStatusSignals) {
         const bool pin_high = Bit(s, signal.mask) != (signal.inverted ? 1 : 0);
         if (pin_high)
             continue;
         ++low;
         PrintDiagnostic("pin %d (%s, %s) is low; idle it is high\n", signal.pin, signal.name,
-                        FlagOf(signal.mask));
+                        FlagOn(signal));
     }
     PrintDiagnostic("likely cause: %s\n", LikelyCause(s, low));
 }

@@ -103,20 +103,12 @@ bool ParseWhen(std::string_view s, SimWhen* out)
     return true;
 }
 
-bool ParseLine(std::string_view name, std::uint8_t* bit)
+bool ParseLine(std::string_view name, SimLines* bit)
 {
-    static constexpr struct {
-        const char* name;
-        std::uint8_t bit;
-    } kLines[] = {
-        {"up", kLineUp},        {"down", kLineDown},    {"left", kLineLeft},
-        {"right", kLineRight},  {"fire_1", kLineFire1}, {"fire_2", kLineFire2},
-        {"fire_3", kLineFire3}, {"fire_4", kLineFire4},
-    };
     const std::string w = Lower(name);
-    for (const auto& l : kLines) {
-        if (w == l.name) {
-            *bit = l.bit;
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        if (w == Lower(kLptPadLines[i].name)) {
+            *bit = SimLine(i);
             return true;
         }
     }
@@ -278,7 +270,7 @@ private:
             else if (key == "ctrl")
                 ok = Byte(value, 0xff, &p.ctrl, "ctrl value");
             else
-                ok = Byte(value, 7, &p.status, "status value (0 to 7)");
+                ok = Byte(value, kStatusUnused, &p.status, "status value (0 to 7)");
             if (!ok)
                 return false;
         }
@@ -307,7 +299,7 @@ private:
         if (w.size() < 2 || w.size() > (joystick ? 3u : 2u))
             return Fail(joystick ? "expected 'joystick ADDR [buttons=1|4]'"
                                  : "expected 'printer ADDR'");
-        PendingDevice d{line_, 0, kind, 4};
+        PendingDevice d{line_, 0, kind, kLptPadMaxButtons};
         if (!Address(w[1], &d.addr))
             return false;
         if (w.size() == 3) {
@@ -330,7 +322,7 @@ private:
             return BadMoment(w[1]);
         if (!(w.size() == 3 && Lower(w[2]) == "none")) {
             for (std::size_t i = 2; i < w.size(); ++i) {
-                std::uint8_t bit;
+                SimLines bit;
                 if (!ParseLine(w[i], &bit))
                     return Fail("unknown joystick line " + Quote(w[i]));
                 e.lines |= bit;

@@ -74,7 +74,7 @@ TEST(CreateInputDevice, SomethingElseAtThePathIsNotTakenForUinput)
     std::string error;
     const int fd = OpenUinput(path.c_str(), &error);
     ASSERT_GE(fd, 0) << error;
-    EXPECT_FALSE(CreateInputDevice(fd, path.c_str(), DefaultDeviceName(1), true, &error));
+    EXPECT_FALSE(CreateInputDevice(fd, path.c_str(), DefaultDeviceName(1), 4, &error));
     close(fd);
     unlink(path.c_str());
     EXPECT_EQ(error, path + " is not the uinput module (UI_SET_EVBIT: Inappropriate ioctl for "
@@ -118,22 +118,19 @@ TEST(ChooseButtons, FourIsRefusedOnlyOnAOneButtonPort)
         Buttons wanted;
         std::int16_t detected;
         bool ok;
-        bool four;
+        int buttons;
     } const cases[] = {
-        {Buttons::kAuto, kLptPadFourButtons, true, true},
-        {Buttons::kAuto, kLptPadOneButton, true, false},
-        {Buttons::kOne, kLptPadFourButtons, true, false},
-        {Buttons::kOne, kLptPadOneButton, true, false},
-        {Buttons::kFour, kLptPadFourButtons, true, true},
-        {Buttons::kFour, kLptPadOneButton, false, false},
+        {Buttons::kAuto, kLptPadFourButtons, true, 4}, {Buttons::kAuto, kLptPadOneButton, true, 1},
+        {Buttons::kOne, kLptPadFourButtons, true, 1},  {Buttons::kOne, kLptPadOneButton, true, 1},
+        {Buttons::kFour, kLptPadFourButtons, true, 4}, {Buttons::kFour, kLptPadOneButton, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.wanted) * 10 + c.detected);
-        bool four = !c.four;
+        int buttons = 5 - c.buttons;
         std::string error;
-        EXPECT_EQ(ChooseButtons(c.wanted, c.detected, 2, &four, &error), c.ok);
+        EXPECT_EQ(ChooseButtons(c.wanted, c.detected, 2, &buttons, &error), c.ok);
         if (c.ok) {
-            EXPECT_EQ(four, c.four);
+            EXPECT_EQ(buttons, c.buttons);
             EXPECT_EQ(error, "");
         } else {
             EXPECT_EQ(error, "parallel port 2 was detected as one-button (its control lines do "

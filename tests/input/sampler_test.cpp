@@ -102,7 +102,7 @@ void ExpectEvents(const std::vector<input_event>& got, const std::vector<Ev>& wa
 }
 
 // Runs the loop on the scenario at 10 kHz and returns what it wrote.
-std::vector<input_event> RunLoop(const char* text, bool four)
+std::vector<input_event> RunLoop(const char* text, int buttons)
 {
     Scenario scenario;
     std::string error;
@@ -114,7 +114,7 @@ std::vector<input_event> RunLoop(const char* text, bool four)
     int fds[2];
     EXPECT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
     g_ticks = 0;
-    const Sampling s{fds[1], four, kNsPerSecond / kMaxRate, TickThenStop};
+    const Sampling s{fds[1], buttons, kNsPerSecond / kMaxRate, TickThenStop};
     EXPECT_TRUE(RunSampling(s, &error)) << error;
     EXPECT_TRUE(StopRequested());
     EXPECT_EQ(g_ticks, kStopAfter) << "the loop went on after the stop signal";
@@ -140,20 +140,20 @@ TEST_F(SamplingRun, TheSchedulesMovesArriveInOrderAndASignalEndsTheLoop)
     // Sample 1 is centred (nothing), 2 up, 3 up-right with fire 1, 4 the
     // same (nothing), 5 fire 3 alone, 6 up and down together (centred, so
     // only fire 3's release), 7 and 8 the same.
-    ExpectEvents(RunLoop(kMachine, true), {
-                                              {EV_ABS, ABS_Y, -1},
-                                              {EV_SYN, SYN_REPORT, 0},
-                                              {EV_ABS, ABS_X, 1},
-                                              {EV_KEY, BTN_TRIGGER, 1},
-                                              {EV_SYN, SYN_REPORT, 0},
-                                              {EV_ABS, ABS_X, 0},
-                                              {EV_ABS, ABS_Y, 0},
-                                              {EV_KEY, BTN_TRIGGER, 0},
-                                              {EV_KEY, BTN_THUMB2, 1},
-                                              {EV_SYN, SYN_REPORT, 0},
-                                              {EV_KEY, BTN_THUMB2, 0},
-                                              {EV_SYN, SYN_REPORT, 0},
-                                          });
+    ExpectEvents(RunLoop(kMachine, 4), {
+                                           {EV_ABS, ABS_Y, -1},
+                                           {EV_SYN, SYN_REPORT, 0},
+                                           {EV_ABS, ABS_X, 1},
+                                           {EV_KEY, BTN_TRIGGER, 1},
+                                           {EV_SYN, SYN_REPORT, 0},
+                                           {EV_ABS, ABS_X, 0},
+                                           {EV_ABS, ABS_Y, 0},
+                                           {EV_KEY, BTN_TRIGGER, 0},
+                                           {EV_KEY, BTN_THUMB2, 1},
+                                           {EV_SYN, SYN_REPORT, 0},
+                                           {EV_KEY, BTN_THUMB2, 0},
+                                           {EV_SYN, SYN_REPORT, 0},
+                                       });
 }
 
 } // namespace
