@@ -25,6 +25,10 @@ constexpr std::uint8_t kStatusSelect = 0x10;
 constexpr std::uint8_t kStatusPaperOut = 0x20;
 constexpr std::uint8_t kStatusAck = 0x40;
 constexpr std::uint8_t kStatusBusy = 0x80;
+// What a printer that is online, idle and has paper in shows: the pins of
+// BUSY and PAPER OUT low, the rest high.
+constexpr std::uint8_t kStatusPrinterReady =
+    kStatusBusy | kStatusAck | kStatusSelect | kStatusError;
 
 // Control register.  Bit 4 lets ACK raise the port's interrupt, bit 5
 // turns the data lines of a bidirectional port to input; bits 6 and 7 are

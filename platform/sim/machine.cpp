@@ -123,8 +123,8 @@ std::uint8_t ReadStatus(const SimPort& p)
     switch (p.config.device) {
     case DeviceKind::kNone: // floating inputs read high
         return s | kStatusPinsHigh;
-    case DeviceKind::kPrinter: // online, idle (BUSY low reads 1), paper in
-        return s | kStatusError | kStatusSelect | kStatusAck | kStatusBusy;
+    case DeviceKind::kPrinter:
+        return s | kStatusPrinterReady;
     case DeviceKind::kJoystick:
         break;
     }
@@ -275,7 +275,7 @@ std::string SimWhereLooked()
             text += words;
         }
     }
-    if (LptIsEbdaSegment(4, g.scenario.lpt[3], g.base_kib))
+    if (LptIsEbdaSegment(kLptSlots, g.scenario.lpt[kLptSlots - 1], g.base_kib))
         text += "\n" LPTPAD_TABLE_EBDA_TEXT;
     return text;
 }

@@ -210,15 +210,17 @@ private:
             return Fail("expected 'lpt N ADDR'");
         std::uint64_t n;
         if (!ParseNumber(w[1], kLptSlots, &n) || n < 1)
-            return Fail("printer port slot must be 1 to 4, not " + Quote(w[1]));
+            return Fail("printer port slot must be 1 to " + std::to_string(kLptSlots) + ", not " +
+                        Quote(w[1]));
         if (slot_seen_[n - 1])
             return Fail("slot " + std::to_string(n) + " is given twice");
         slot_seen_[n - 1] = true;
         if (Lower(w[2]) == "ebda") {
-            if (n != 4)
-                return Fail("only slot 4 can hold the extended BIOS data area");
+            if (n != kLptSlots)
+                return Fail("only slot " + std::to_string(kLptSlots) +
+                            " can hold the extended BIOS data area");
             out_->lpt4_ebda = true;
-            out_->lpt[3] = static_cast<std::uint16_t>(kEbdaBaseKiB * 64);
+            out_->lpt[kLptSlots - 1] = static_cast<std::uint16_t>(kEbdaBaseKiB * 64);
             return true;
         }
         return Address(w[2], &out_->lpt[n - 1]);
