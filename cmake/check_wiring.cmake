@@ -12,11 +12,14 @@
 # README must show the picture above the table, and the file must be
 # well-formed XML.
 #
-# cmake -DREADME=... -DPICTURE=... -DXMLLINT=... -DLINES=<lptpad_print_lines> -P check_wiring.cmake
+# The manual page's wiring table must say the same as the driver's.
+#
+# cmake -DREADME=... -DMANUAL=... -DPICTURE=... -DXMLLINT=... -DLINES=<lptpad_print_lines>
+#       -P check_wiring.cmake
 cmake_policy(VERSION 3.25)
 
-if(NOT LINES)
-  message(FATAL_ERROR "LINES must name the program that prints the driver's line table")
+if(NOT LINES OR NOT MANUAL)
+  message(FATAL_ERROR "LINES must name the program that prints the driver's line table, MANUAL the manual page")
 endif()
 execute_process(COMMAND ${LINES} RESULT_VARIABLE rc OUTPUT_VARIABLE printed ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
@@ -191,6 +194,34 @@ endfunction()
 compare_lines(DRIVER driver_flags errors)
 if(errors)
   message(FATAL_ERROR "the driver's line table and the README's wiring table disagree:${errors}")
+endif()
+
+# The manual page's table says the same of every line but its active level.
+file(STRINGS "${MANUAL}" manual_rows REGEX "^\\.It [A-Z]+(_[0-9]+)? Ta ")
+set(errors "")
+set(manual_flags "")
+foreach(row IN LISTS manual_rows)
+  if(NOT row MATCHES "^\\.It ([A-Z_0-9]+) Ta ([a-z]+ bit [0-9]+) Ta ([A-Z ]+) Ta pin ([0-9]+)$")
+    string(APPEND errors "\n  row \"${row}\" is not LINE Ta REGISTER bit N Ta SIGNAL Ta pin N")
+    continue()
+  endif()
+  set(flag ${CMAKE_MATCH_1})
+  list(APPEND manual_flags ${flag})
+  if(NOT DEFINED DRIVER_PIN_${flag})
+    string(APPEND errors "\n  ${flag} is in the manual page's table, not in the driver's")
+    continue()
+  endif()
+  set(said "${CMAKE_MATCH_2}|${CMAKE_MATCH_3}|${CMAKE_MATCH_4}")
+  set(want "${DRIVER_REGISTER_${flag}}|${DRIVER_SIGNAL_${flag}}|${DRIVER_PIN_${flag}}")
+  if(NOT said STREQUAL want)
+    string(APPEND errors "\n  ${flag}: the manual page says ${said}, the driver ${want}")
+  endif()
+endforeach()
+if(NOT manual_flags STREQUAL driver_flags)
+  string(APPEND errors "\n  the manual page lists ${manual_flags}, the driver ${driver_flags}")
+endif()
+if(errors)
+  message(FATAL_ERROR "the wiring table of ${MANUAL} and the driver's line table disagree:${errors}")
 endif()
 
 # The comparison must see a driver's table that swaps two lines' pins.
@@ -382,4 +413,4 @@ if(NOT errors)
 endif()
 list(LENGTH table_pins table_count)
 list(LENGTH driver_flags line_count)
-message(STATUS "the README's wiring table agrees with the driver's ${line_count} lines, and ${PICTURE} with the ${table_count} pins of both")
+message(STATUS "the wiring tables of the README and the manual page agree with the driver's ${line_count} lines, and ${PICTURE} with their ${table_count} pins")
