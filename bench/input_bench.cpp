@@ -82,7 +82,7 @@ std::int64_t Load(const char* text)
         nanosleep(&d, nullptr);
     }
     std::string error;
-    const Sampling s{fd, r == kLptPadFourButtons, kNsPerSecond / rate, SimTick};
+    const Sampling s{fd, LptPadButtons(r), kNsPerSecond / rate, SimTick};
     _exit(RunSampling(s, &error) ? 0 : 3);
 }
 

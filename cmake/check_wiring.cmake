@@ -1,12 +1,30 @@
-# The wiring picture is drawn by hand, so nothing but this check keeps it in
-# step with the README's wiring table, which is what a user solders from.
-# Every pin of the table must appear in the picture with the same signal,
-# flag and colour, every other pin must be marked as not used, the plug must
-# be numbered as seen from the solder side, the README must show the picture
-# above the table, and the file must be well-formed XML.
+# The joystick's lines are stated twice on purpose: in the driver's table,
+# from which the program and the simulated PC take them, and in the
+# README's wiring table, which is what a user solders from.  The simulated
+# PC mirrors whatever the driver's table says, so only this check catches a
+# wrong entry: each line of the one must be the other's, pin, signal,
+# register bit and active level alike.
 #
-# cmake -DREADME=... -DPICTURE=... -DXMLLINT=... -P check_wiring.cmake
+# The wiring picture is drawn by hand.  Every joystick pin of the driver's
+# table and every power and ground pin of the README's must appear in it
+# with the same signal, flag and colour, every other pin must be marked as
+# not used, the plug must be numbered as seen from the solder side, the
+# README must show the picture above the table, and the file must be
+# well-formed XML.
+#
+# The manual page's wiring table must say the same as the driver's.
+#
+# cmake -DREADME=... -DMANUAL=... -DPICTURE=... -DXMLLINT=... -DLINES=<lptpad_print_lines>
+#       -P check_wiring.cmake
 cmake_policy(VERSION 3.25)
+
+if(NOT LINES OR NOT MANUAL)
+  message(FATAL_ERROR "LINES must name the program that prints the driver's line table, MANUAL the manual page")
+endif()
+execute_process(COMMAND ${LINES} RESULT_VARIABLE rc OUTPUT_VARIABLE printed ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${LINES} failed (${rc}): ${err}")
+endif()
 
 if(NOT XMLLINT)
   message(FATAL_ERROR "xmllint is not installed (Debian package libxml2-utils)")
@@ -43,12 +61,14 @@ string(REPLACE ";" "," section "${section}")
 string(REPLACE "\n" ";" lines "${section}")
 set(table_pins "")
 foreach(line IN LISTS lines)
-  if(NOT line MATCHES "^\\|([^|]*)\\|([^|]*)\\|([^|]*)\\|")
+  if(NOT line MATCHES "^\\|([^|]*)\\|([^|]*)\\|([^|]*)\\|([^|]*)\\|([^|]*)\\|")
     continue()
   endif()
   string(STRIP "${CMAKE_MATCH_1}" flag)
   string(STRIP "${CMAKE_MATCH_2}" pin_cell)
   string(STRIP "${CMAKE_MATCH_3}" signal_cell)
+  string(STRIP "${CMAKE_MATCH_4}" register_cell)
+  string(STRIP "${CMAKE_MATCH_5}" active_cell)
   string(REPLACE "`" "" flag "${flag}")
   if(NOT pin_cell MATCHES "^([0-9]+)(–([0-9]+))?$")
     continue()
@@ -59,10 +79,20 @@ foreach(line IN LISTS lines)
     set(last ${CMAKE_MATCH_3})
   endif()
 
-  if(flag MATCHES "^(UP|DOWN|LEFT|RIGHT)$")
-    set(role direction)
-  elseif(flag MATCHES "^FIRE_[0-9]+$")
-    set(role button)
+  if(flag MATCHES "^(UP|DOWN|LEFT|RIGHT)$" OR flag MATCHES "^FIRE_[0-9]+$")
+    # A joystick line: compared with the driver's table below.
+    if(NOT first EQUAL last)
+      message(FATAL_ERROR "the README's wiring table gives ${flag} more than one pin")
+    endif()
+    if(DEFINED README_PIN_${flag})
+      message(FATAL_ERROR "the README's wiring table names ${flag} twice")
+    endif()
+    list(APPEND readme_flags ${flag})
+    set(README_PIN_${flag} ${first})
+    set(README_SIGNAL_${flag} "${signal_cell}")
+    set(README_REGISTER_${flag} "${register_cell}")
+    set(README_ACTIVE_${flag} "${active_cell}")
+    continue()
   elseif(flag STREQUAL "power" OR flag STREQUAL "ground")
     set(role ${flag})
   else()
@@ -95,9 +125,135 @@ foreach(line IN LISTS lines)
     list(APPEND table_pins ${pin})
   endforeach()
 endforeach()
-if(NOT table_pins)
+if(NOT table_pins OR NOT readme_flags)
   message(FATAL_ERROR "no rows found in the README's wiring table")
 endif()
+
+# The driver's lines as the README words them.
+string(REPLACE ";" "," printed "${printed}")
+string(REPLACE "\n" ";" printed "${printed}")
+set(driver_flags "")
+foreach(row IN LISTS printed)
+  if(row STREQUAL "")
+    continue()
+  endif()
+  string(REPLACE "|" ";" fields "${row}")
+  list(LENGTH fields count)
+  if(NOT count EQUAL 7)
+    message(FATAL_ERROR "${LINES} printed \"${row}\", not name|pin|signal|register|bit|inverted|one-button name")
+  endif()
+  list(GET fields 0 flag)
+  list(GET fields 1 pin)
+  list(GET fields 2 signal)
+  list(GET fields 3 register)
+  list(GET fields 4 bit)
+  list(GET fields 5 inverted)
+  list(APPEND driver_flags ${flag})
+  set(DRIVER_PIN_${flag} ${pin})
+  set(DRIVER_SIGNAL_${flag} "${signal}")
+  set(DRIVER_REGISTER_${flag} "${register} bit ${bit}")
+  # Every switch pulls its pin to ground.
+  if(inverted)
+    set(DRIVER_ACTIVE_${flag} "1 (inverted)")
+  else()
+    set(DRIVER_ACTIVE_${flag} "0")
+  endif()
+endforeach()
+
+# The lines of the table named by prefix (DRIVER or a changed copy) against
+# the README's; the list of differences goes to errors_var.
+set(WHAT_PIN "pin")
+set(WHAT_SIGNAL "signal")
+set(WHAT_REGISTER "register bit")
+set(WHAT_ACTIVE "reading when active")
+function(compare_lines prefix flags_var errors_var)
+  set(errors "")
+  foreach(flag IN LISTS ${flags_var})
+    list(FIND readme_flags ${flag} at)
+    if(at EQUAL -1)
+      string(APPEND errors "\n  ${flag} is in the driver's table, not in the README's")
+      continue()
+    endif()
+    foreach(field PIN SIGNAL REGISTER ACTIVE)
+      if(NOT "${${prefix}_${field}_${flag}}" STREQUAL "${README_${field}_${flag}}")
+        set(what "${WHAT_${field}}")
+        string(APPEND errors "\n  ${flag}: the driver's ${what} is \"${${prefix}_${field}_${flag}}\", "
+                             "the README's \"${README_${field}_${flag}}\"")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(flag IN LISTS readme_flags)
+    list(FIND ${flags_var} ${flag} at)
+    if(at EQUAL -1)
+      string(APPEND errors "\n  ${flag} is in the README's table, not in the driver's")
+    endif()
+  endforeach()
+  set(${errors_var} "${errors}" PARENT_SCOPE)
+endfunction()
+
+compare_lines(DRIVER driver_flags errors)
+if(errors)
+  message(FATAL_ERROR "the driver's line table and the README's wiring table disagree:${errors}")
+endif()
+
+# The manual page's table says the same of every line but its active level.
+file(STRINGS "${MANUAL}" manual_rows REGEX "^\\.It [A-Z]+(_[0-9]+)? Ta ")
+set(errors "")
+set(manual_flags "")
+foreach(row IN LISTS manual_rows)
+  if(NOT row MATCHES "^\\.It ([A-Z_0-9]+) Ta ([a-z]+ bit [0-9]+) Ta ([A-Z ]+) Ta pin ([0-9]+)$")
+    string(APPEND errors "\n  row \"${row}\" is not LINE Ta REGISTER bit N Ta SIGNAL Ta pin N")
+    continue()
+  endif()
+  set(flag ${CMAKE_MATCH_1})
+  list(APPEND manual_flags ${flag})
+  if(NOT DEFINED DRIVER_PIN_${flag})
+    string(APPEND errors "\n  ${flag} is in the manual page's table, not in the driver's")
+    continue()
+  endif()
+  set(said "${CMAKE_MATCH_2}|${CMAKE_MATCH_3}|${CMAKE_MATCH_4}")
+  set(want "${DRIVER_REGISTER_${flag}}|${DRIVER_SIGNAL_${flag}}|${DRIVER_PIN_${flag}}")
+  if(NOT said STREQUAL want)
+    string(APPEND errors "\n  ${flag}: the manual page says ${said}, the driver ${want}")
+  endif()
+endforeach()
+if(NOT manual_flags STREQUAL driver_flags)
+  string(APPEND errors "\n  the manual page lists ${manual_flags}, the driver ${driver_flags}")
+endif()
+if(errors)
+  message(FATAL_ERROR "the wiring table of ${MANUAL} and the driver's line table disagree:${errors}")
+endif()
+
+# The comparison must see a driver's table that swaps two lines' pins.
+list(GET driver_flags 0 a)
+list(GET driver_flags 1 b)
+foreach(flag IN LISTS driver_flags)
+  foreach(field PIN SIGNAL REGISTER ACTIVE)
+    set(SWAPPED_${field}_${flag} "${DRIVER_${field}_${flag}}")
+  endforeach()
+endforeach()
+set(SWAPPED_PIN_${a} ${DRIVER_PIN_${b}})
+set(SWAPPED_PIN_${b} ${DRIVER_PIN_${a}})
+compare_lines(SWAPPED driver_flags errors)
+if(NOT errors)
+  message(FATAL_ERROR "the comparison passes a driver's table with the pins of ${a} and ${b} swapped")
+endif()
+
+# The picture shows the joystick's pins as the driver's table has them.
+foreach(flag IN LISTS driver_flags)
+  set(pin ${DRIVER_PIN_${flag}})
+  if(DEFINED ROLE_${pin})
+    message(FATAL_ERROR "the driver's line table puts ${flag} on pin ${pin}, which ${FLAG_${pin}} has already")
+  endif()
+  if(flag MATCHES "^(UP|DOWN|LEFT|RIGHT)$")
+    set(ROLE_${pin} direction)
+  else()
+    set(ROLE_${pin} button)
+  endif()
+  set(FLAG_${pin} ${flag})
+  set(SIGNAL_${pin} "${DRIVER_SIGNAL_${flag}}")
+  list(APPEND table_pins ${pin})
+endforeach()
 
 # Each pin group is a <g> with data-pin, data-signal, data-function and a
 # role-* class; the plug's own pad also has class "pin", a circle of class
@@ -234,7 +390,7 @@ endfunction()
 file(READ "${PICTURE}" picture)
 check_picture(picture errors)
 if(errors)
-  message(FATAL_ERROR "${PICTURE} does not agree with the README's wiring table:${errors}")
+  message(FATAL_ERROR "${PICTURE} does not agree with the wiring tables:${errors}")
 endif()
 
 # The check must see a picture that swaps two pins' labels, or it is
@@ -256,4 +412,5 @@ if(NOT errors)
   message(FATAL_ERROR "the check passes a picture with pins ${a} and ${b} swapped")
 endif()
 list(LENGTH table_pins table_count)
-message(STATUS "${PICTURE} agrees with the ${table_count} pins of the README's wiring table")
+list(LENGTH driver_flags line_count)
+message(STATUS "the wiring tables of the README and the manual page agree with the driver's ${line_count} lines, and ${PICTURE} with their ${table_count} pins")

@@ -2,8 +2,8 @@
 
 #include "portio/lpt_port.h"
 #include "portio/lpt_registers.h"
-#include "portio/services.h"
 #include "portio/portio.h"
+#include "portio/services.h"
 
 std::uint16_t DataRegAddr;
 std::uint16_t StatusRegAddr;
@@ -17,18 +17,36 @@ std::uint8_t ReleasedCtrl;
 
 namespace {
 
-// The four direction lines sit side by side, ERROR (bit 3) to ACK (bit 6).
+// The four direction lines sit side by side, ERROR (bit 3) to ACK (bit 6):
+// DecodeDirections takes them shifted down to bits 0 to 3.
+constexpr std::uint16_t kStatusDirBits =
+    kStatusAck | kStatusPaperOut | kStatusSelect | kStatusError;
 constexpr int kStatusDirShift = 3;
-constexpr std::uint16_t kStatusDirMask = 0x0f;
+constexpr std::uint16_t kStatusDirMask = kStatusDirBits >> kStatusDirShift;
+static_assert(kStatusDirMask << kStatusDirShift == kStatusDirBits, "four adjacent bits from bit 3");
 
-constexpr std::uint8_t kDataPower = 0xff; // the interface runs off the data lines
-constexpr std::uint8_t kDataOff = 0x00;
+constexpr const LptPadLine& kUpLine = LptPadLineOf(&LptPadFlags::UP);
+constexpr const LptPadLine& kDownLine = LptPadLineOf(&LptPadFlags::DOWN);
+constexpr const LptPadLine& kLeftLine = LptPadLineOf(&LptPadFlags::LEFT);
+constexpr const LptPadLine& kRightLine = LptPadLineOf(&LptPadFlags::RIGHT);
+constexpr const LptPadLine& kFire1Line = LptPadLineOf(&LptPadFlags::FIRE_1);
+constexpr const LptPadLine& kFire2Line = LptPadLineOf(&LptPadFlags::FIRE_2);
+constexpr const LptPadLine& kFire3Line = LptPadLineOf(&LptPadFlags::FIRE_3);
+constexpr const LptPadLine& kFire4Line = LptPadLineOf(&LptPadFlags::FIRE_4);
+
+// A direction's bit in the value that DecodeDirections takes.
+constexpr std::uint8_t DirectionBit(const LptPadLine& line)
+{
+    return static_cast<std::uint8_t>(line.signal->mask >> kStatusDirShift);
+}
 
 // Indexed by the four direction bits, a pushed direction reading 0: rows
 // by what UP and DOWN read (bits 3 and 2), columns by LEFT and RIGHT (bits
 // 1 and 0).  Only one line, or one of UP/DOWN with one of LEFT/RIGHT, is a
 // direction; any other combination is read as centred.
-constexpr std::uint8_t kUp = 8, kDown = 4, kLeft = 2, kRight = 1;
+constexpr std::uint8_t kUp = DirectionBit(kUpLine), kDown = DirectionBit(kDownLine),
+                       kLeft = DirectionBit(kLeftLine), kRight = DirectionBit(kRightLine);
+static_assert(kUp == 8 && kDown == 4 && kLeft == 2 && kRight == 1, "the rows and columns below");
 // clang-format off
 constexpr std::uint8_t kDirections[16] = {
     //             both pulled  LEFT pulled     RIGHT pulled     neither
@@ -47,7 +65,7 @@ void ClearState()
 void ReadStatus()
 {
     const std::uint16_t s = InByte(StatusRegAddr);
-    JoystickState.FIRE_1 = (s & kStatusBusy) ? 1 : 0;
+    JoystickState.FIRE_1 = LptPadLineActive(kFire1Line, s) ? 1 : 0;
     DecodeDirections((s >> kStatusDirShift) & kStatusDirMask);
 }
 
@@ -87,7 +105,7 @@ std::int16_t InitLptPad(std::int16_t n)
         OutByte(CtrlRegAddr, static_cast<std::uint8_t>(SavedCtrl & ~kCtrlInput));
     SavedData = static_cast<std::uint8_t>(InByte(DataRegAddr));
 
-    OutByte(DataRegAddr, kDataPower);
+    OutByte(DataRegAddr, kLptPadDataPower);
     PoweredStatus = static_cast<std::uint8_t>(InByte(StatusRegAddr));
     if (!StatusIsIdle(PoweredStatus)) {
         ExitLptPad();
@@ -97,18 +115,18 @@ std::int16_t InitLptPad(std::int16_t n)
     // Unpowered, the interface holds no control line, so a port that reads
     // its pins must show all three pulled low here and all three released
     // below.  A register that reads a constant cannot show both.
-    OutByte(DataRegAddr, kDataOff);
+    OutByte(DataRegAddr, kLptAllLow);
     OutByte(CtrlRegAddr, kLptPadCtrlPull);
     PulledCtrl = static_cast<std::uint8_t>(InByte(CtrlRegAddr));
 
-    OutByte(DataRegAddr, kDataPower);
+    OutByte(DataRegAddr, kLptPadDataPower);
     OutByte(CtrlRegAddr, kLptPadCtrlRelease);
     ReleasedCtrl = static_cast<std::uint8_t>(InByte(CtrlRegAddr));
 
-    const bool four = LptPadCtrlLines(PulledCtrl) == kLptPadPulledLines &&
-                      LptPadCtrlLines(ReleasedCtrl) == kLptPadReleasedLines;
+    const bool reads_pins = LptPadCtrlLines(PulledCtrl) == kLptPadPulledLines &&
+                            LptPadCtrlLines(ReleasedCtrl) == kLptPadReleasedLines;
     RegisterExitRoutine(ExitLptPad);
-    return four ? kLptPadFourButtons : kLptPadOneButton;
+    return reads_pins ? kLptPadFourButtons : kLptPadOneButton;
 }
 
 void ExitLptPad()
@@ -127,9 +145,8 @@ void ReadLptPad4Button()
 {
     OutByte(CtrlRegAddr, kLptPadCtrlRelease);
     const std::uint16_t c = InByte(CtrlRegAddr);
-    // A button pulls its pin low: AUTOFD and SELECT IN then read 1, INIT 0.
-    JoystickState.FIRE_2 = (c & kCtrlAutoFd) ? 1 : 0;
-    JoystickState.FIRE_3 = (c & kCtrlInit) ? 0 : 1;
-    JoystickState.FIRE_4 = (c & kCtrlSelectIn) ? 1 : 0;
+    JoystickState.FIRE_2 = LptPadLineActive(kFire2Line, c) ? 1 : 0;
+    JoystickState.FIRE_3 = LptPadLineActive(kFire3Line, c) ? 1 : 0;
+    JoystickState.FIRE_4 = LptPadLineActive(kFire4Line, c) ? 1 : 0;
     ReadStatus();
 }

@@ -37,25 +37,6 @@ extern std::uint8_t PoweredStatus;
 extern std::uint8_t PulledCtrl;
 extern std::uint8_t ReleasedCtrl;
 
-// The joystick's five status lines, bits 7 to 3, and what they read while
-// the stick is centred and no button is pressed: every line high, which
-// BUSY's inversion shows as 0 in bit 7.
-constexpr std::uint8_t kLptPadLineMask = 0xf8;
-constexpr std::uint8_t kLptPadIdleStatus = 0x78;
-
-// Control writes that pull all three extra button lines low and release
-// them, and what bits 1 to 3 of a port that reads its pins show after each.
-constexpr std::uint8_t kLptPadCtrlPull = 0x0a;
-constexpr std::uint8_t kLptPadCtrlRelease = 0x04;
-constexpr std::uint16_t kLptPadPulledLines = 5;
-constexpr std::uint16_t kLptPadReleasedLines = 2;
-
-// Bits 1 to 3 of a control reading: AUTOFD, INIT and SELECT IN.
-constexpr std::uint16_t LptPadCtrlLines(std::uint16_t c)
-{
-    return (c >> 1) & 7;
-}
-
 enum : std::int16_t {
     kLptPadOutOfRange = -1,
     kLptPadNoPort = -2,
@@ -63,6 +44,122 @@ enum : std::int16_t {
     kLptPadOneButton = 0,
     kLptPadFourButtons = 1,
 };
+
+// The joystick's lines, one entry each.  Every switch pulls its pin to
+// ground, so a line is active while its register bit reads 1 if the signal
+// is inverted and 0 if it is not.
+struct LptPadLine {
+    std::int16_t LptPadFlags::*flag;
+    const char* name; // the flag's own, as a four-button port's status line prints it
+    // As a one-button port's status line prints it; nullptr for a line
+    // that such a port cannot read.
+    const char* one_button_name;
+    const LptSignal* signal; // the register and bit it is read from, its pin and signal
+};
+
+// In the order of the status line.  The lines that a one-button port
+// lacks come last, so a port with B buttons reads the first
+// LptPadLinesRead(B).
+inline constexpr LptPadLine kLptPadLines[] = {
+    {&LptPadFlags::UP, "UP", "UP", &LptSignalOf(kLptStatusOffset, kStatusAck)},
+    {&LptPadFlags::DOWN, "DOWN", "DOWN", &LptSignalOf(kLptStatusOffset, kStatusPaperOut)},
+    {&LptPadFlags::LEFT, "LEFT", "LEFT", &LptSignalOf(kLptStatusOffset, kStatusSelect)},
+    {&LptPadFlags::RIGHT, "RIGHT", "RIGHT", &LptSignalOf(kLptStatusOffset, kStatusError)},
+    {&LptPadFlags::FIRE_1, "FIRE_1", "FIRE", &LptSignalOf(kLptStatusOffset, kStatusBusy)},
+    {&LptPadFlags::FIRE_2, "FIRE_2", nullptr, &LptSignalOf(kLptCtrlOffset, kCtrlAutoFd)},
+    {&LptPadFlags::FIRE_3, "FIRE_3", nullptr, &LptSignalOf(kLptCtrlOffset, kCtrlInit)},
+    {&LptPadFlags::FIRE_4, "FIRE_4", nullptr, &LptSignalOf(kLptCtrlOffset, kCtrlSelectIn)},
+};
+constexpr int kLptPadLineCount = sizeof kLptPadLines / sizeof kLptPadLines[0];
+
+// The button counts a port can have, and how many of kLptPadLines it reads.
+constexpr int kLptPadDirections = 4;
+constexpr int kLptPadMaxButtons = kLptPadLineCount - kLptPadDirections;
+[[nodiscard]] constexpr int LptPadLinesRead(int buttons)
+{
+    return kLptPadDirections + buttons;
+}
+
+// A one-button port reads exactly the first LptPadLinesRead(1) lines.
+[[nodiscard]] constexpr bool LptPadLinesInOrder()
+{
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        const LptPadLine& line = kLptPadLines[i];
+        if ((line.one_button_name != nullptr) != (i < LptPadLinesRead(1)))
+            return false;
+    }
+    return true;
+}
+static_assert(LptPadLinesInOrder(), "the one-button lines come first");
+
+// The button count that goes with a result of 0 or 1 from InitLptPad.
+[[nodiscard]] constexpr int LptPadButtons(std::int16_t verdict)
+{
+    return verdict == kLptPadFourButtons ? kLptPadMaxButtons : 1;
+}
+
+// The entry of a flag.
+[[nodiscard]] constexpr const LptPadLine& LptPadLineOf(std::int16_t LptPadFlags::*flag)
+{
+    for (const LptPadLine& line : kLptPadLines) {
+        if (line.flag == flag)
+            return line;
+    }
+    return kLptPadLines[0]; // never reached: every flag has an entry
+}
+
+// Whether line is active in reading, a value of its signal's register.
+[[nodiscard]] constexpr bool LptPadLineActive(const LptPadLine& line, std::uint16_t reading)
+{
+    return ((reading & line.signal->mask) != 0) == line.signal->inverted;
+}
+
+// The bits of one register that carry joystick lines, and what they read
+// while every one of them is at rest.
+[[nodiscard]] constexpr std::uint8_t LptPadLinesOn(std::uint16_t offset)
+{
+    unsigned bits = 0;
+    for (const LptPadLine& line : kLptPadLines) {
+        if (line.signal->offset == offset)
+            bits |= line.signal->mask;
+    }
+    return static_cast<std::uint8_t>(bits);
+}
+[[nodiscard]] constexpr std::uint8_t LptPadRestReading(std::uint16_t offset)
+{
+    unsigned bits = 0;
+    for (const LptPadLine& line : kLptPadLines) {
+        if (line.signal->offset == offset && !line.signal->inverted)
+            bits |= line.signal->mask;
+    }
+    return static_cast<std::uint8_t>(bits);
+}
+
+// The joystick's five status lines, bits 7 to 3, and what they read while
+// the stick is centred and no button is pressed: every line high, which
+// BUSY's inversion shows as 0 in bit 7.
+constexpr std::uint8_t kLptPadLineMask = LptPadLinesOn(kLptStatusOffset);
+constexpr std::uint8_t kLptPadIdleStatus = LptPadRestReading(kLptStatusOffset);
+
+// The data register powering the interface, which runs off the data lines.
+constexpr std::uint8_t kLptPadDataPower = kLptAllHigh;
+
+// Control writes that pull all three extra button lines low and release
+// them, and what bits 1 to 3 of a port that reads its pins show after each.
+constexpr std::uint8_t kLptPadCtrlLineMask = LptPadLinesOn(kLptCtrlOffset);
+constexpr std::uint8_t kLptPadCtrlRelease = LptPadRestReading(kLptCtrlOffset);
+constexpr std::uint8_t kLptPadCtrlPull = kLptPadCtrlLineMask ^ kLptPadCtrlRelease;
+
+// Bits 1 to 3 of a control reading: AUTOFD, INIT and SELECT IN.
+[[nodiscard]] constexpr std::uint16_t LptPadCtrlLines(std::uint16_t c)
+{
+    // Dividing by the lowest of the bits moves them down to bit 0.
+    constexpr unsigned kMask = kLptPadCtrlLineMask;
+    constexpr unsigned kLowest = kMask ^ (kMask & (kMask - 1));
+    return static_cast<std::uint16_t>((c & kMask) / kLowest);
+}
+constexpr std::uint16_t kLptPadPulledLines = LptPadCtrlLines(kLptPadCtrlPull);
+constexpr std::uint16_t kLptPadReleasedLines = LptPadCtrlLines(kLptPadCtrlRelease);
 
 // Takes hold of printer port n and probes the interface.  Returns one of
 // the values above; on 0 and 1 ExitLptPad is registered to run at exit.
@@ -78,13 +175,3 @@ void ReadLptPad4Button();
 
 // v holds status bits 6, 5, 4, 3 as its bits 3, 2, 1, 0.
 void DecodeDirections(std::uint16_t v);
-
-// The joystick line that each status line carries, bits 7 to 3.
-struct LptPadStatusLine {
-    std::uint8_t mask;
-    const char* flag;
-};
-inline constexpr LptPadStatusLine kLptPadStatusLines[] = {
-    {kStatusBusy, "FIRE_1"}, {kStatusAck, "UP"},      {kStatusPaperOut, "DOWN"},
-    {kStatusSelect, "LEFT"}, {kStatusError, "RIGHT"},
-};

@@ -15,8 +15,6 @@ static_assert(kMaxDeviceName == UINPUT_MAX_NAME_SIZE, "the kernel's limit on a d
 
 namespace {
 
-constexpr int kAxes[] = {ABS_X, ABS_Y};
-
 // ioctl's request type differs between C libraries; the value is the same.
 template <typename Arg> bool Ioctl(int fd, unsigned long request, Arg arg)
 {
@@ -75,7 +73,7 @@ int OpenUinput(const char* path, std::string* error)
 }
 
 bool CreateInputDevice(int fd, const char* path, const std::string& name, const std::string& phys,
-                       bool four, std::string* error)
+                       int buttons, std::string* error)
 {
     if (!Ioctl(fd, UI_SET_EVBIT, EV_ABS) || !Ioctl(fd, UI_SET_EVBIT, EV_KEY)) {
         *error = Refused(path, "UI_SET_EVBIT");
@@ -87,8 +85,9 @@ bool CreateInputDevice(int fd, const char* path, const std::string& name, const 
             return false;
         }
     }
-    for (int i = 0; i < (four ? 4 : 1); ++i) {
-        if (!Ioctl(fd, UI_SET_KEYBIT, kFireKeys[i])) {
+    for (int i = 0; i < LptPadLinesRead(buttons); ++i) {
+        const InputLine& line = kInputLines[i];
+        if (line.type == EV_KEY && !Ioctl(fd, UI_SET_KEYBIT, line.code)) {
             *error = Refused(path, "UI_SET_KEYBIT");
             return false;
         }
@@ -102,7 +101,7 @@ bool CreateInputDevice(int fd, const char* path, const std::string& name, const 
     uinput_setup setup{};
     setup.id.bustype = BUS_PARPORT;
     setup.id.vendor = kInputVendor;
-    setup.id.product = InputProduct(four);
+    setup.id.product = InputProduct(buttons);
     setup.id.version = kInputVersion;
     std::strncpy(setup.name, name.c_str(), sizeof setup.name - 1);
     if (!Ioctl(fd, UI_DEV_SETUP, &setup)) {

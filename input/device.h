@@ -24,9 +24,9 @@ constexpr std::size_t kMaxDeviceName = 80;
 // one-button and a four-button interface are told apart.
 constexpr std::uint16_t kInputVendor = 0x4c50;
 constexpr std::uint16_t kInputVersion = 0x0100;
-[[nodiscard]] constexpr std::uint16_t InputProduct(bool four)
+[[nodiscard]] constexpr std::uint16_t InputProduct(int buttons)
 {
-    return four ? 4 : 1;
+    return static_cast<std::uint16_t>(buttons);
 }
 
 // The default name without its port number: what one mapping line for
@@ -47,12 +47,12 @@ constexpr const char kDeviceNameStem[] = "Digital joystick on parallel port";
 [[nodiscard]] int OpenUinput(const char* path, std::string* error);
 
 // Declares a joystick with ABS_X and ABS_Y from -1 to 1 and BTN_TRIGGER,
-// plus BTN_THUMB, BTN_THUMB2 and BTN_TOP when four is true, on the parallel
+// plus BTN_THUMB, BTN_THUMB2 and BTN_TOP when buttons is 4, on the parallel
 // port bus with the identity above and phys, and creates it.  False, with
 // one line in *error, when the descriptor refused any step; path only names
 // it in that line.
 [[nodiscard]] bool CreateInputDevice(int fd, const char* path, const std::string& name,
-                                     const std::string& phys, bool four, std::string* error);
+                                     const std::string& phys, int buttons, std::string* error);
 
 // Removes the device from the system and closes the descriptor.
 void DestroyInputDevice(int fd);

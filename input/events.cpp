@@ -6,12 +6,6 @@
 
 namespace {
 
-std::int16_t Fire(const LptPadFlags& s, int i)
-{
-    const std::int16_t fire[4] = {s.FIRE_1, s.FIRE_2, s.FIRE_3, s.FIRE_4};
-    return fire[i];
-}
-
 // The kernel stamps each event as uinput receives it; a time given here
 // would be ignored.
 input_event Event(int type, int code, int value)
@@ -25,38 +19,50 @@ input_event Event(int type, int code, int value)
 
 } // namespace
 
+int Axis(const LptPadFlags& s, int code)
+{
+    int at = 0;
+    for (const InputLine& line : kInputLines) {
+        if (line.type == EV_ABS && line.code == code)
+            at += line.value * (s.*line.flag);
+    }
+    return at;
+}
+
 int AxisX(const LptPadFlags& s)
 {
-    return s.RIGHT - s.LEFT;
+    return Axis(s, ABS_X);
 }
 
 int AxisY(const LptPadFlags& s)
 {
-    return s.DOWN - s.UP;
+    return Axis(s, ABS_Y);
 }
 
-std::size_t MapSample(const LptPadFlags& prev, const LptPadFlags& cur, bool four,
+std::size_t MapSample(const LptPadFlags& prev, const LptPadFlags& cur, int buttons,
                       input_event (&out)[kMaxEvents])
 {
     std::size_t n = 0;
-    if (AxisX(cur) != AxisX(prev))
-        out[n++] = Event(EV_ABS, ABS_X, AxisX(cur));
-    if (AxisY(cur) != AxisY(prev))
-        out[n++] = Event(EV_ABS, ABS_Y, AxisY(cur));
-    const int buttons = four ? 4 : 1;
-    for (int i = 0; i < buttons; ++i) {
-        if (Fire(cur, i) != Fire(prev, i))
-            out[n++] = Event(EV_KEY, kFireKeys[i], Fire(cur, i) ? 1 : 0);
+    for (const int axis : kAxes) {
+        const int at = Axis(cur, axis);
+        if (at != Axis(prev, axis))
+            out[n++] = Event(EV_ABS, axis, at);
+    }
+    for (int i = 0; i < LptPadLinesRead(buttons); ++i) {
+        const InputLine& line = kInputLines[i];
+        const std::int16_t held = cur.*line.flag;
+        if (line.type == EV_KEY && held != prev.*line.flag)
+            out[n++] = Event(EV_KEY, line.code, held ? line.value : 0);
     }
     if (n > 0)
         out[n++] = Event(EV_SYN, SYN_REPORT, 0);
     return n;
 }
 
-bool EmitSample(int fd, const LptPadFlags& prev, const LptPadFlags& cur, bool four)
+bool EmitSample(int fd, const LptPadFlags& prev, const LptPadFlags& cur, int buttons)
 {
     input_event events[kMaxEvents];
-    const std::size_t n = MapSample(prev, cur, four, events);
+    const std::size_t n = MapSample(prev, cur, buttons, events);
     if (n == 0)
         return true;
     const std::size_t bytes = n * sizeof(input_event);

@@ -83,16 +83,16 @@ int main(int argc, char** argv)
             ExplainMissingPort(n);
         return 1;
     }
-    bool four = false;
-    if (!ChooseButtons(options.buttons, detected, options.port, &four, &error))
+    int buttons = 1;
+    if (!ChooseButtons(options.buttons, detected, options.port, &buttons, &error))
         return Fail(error);
 
     const std::string name = options.name.empty() ? DefaultDeviceName(options.port) : options.name;
     const int kernel_port = platform.kernel_port ? platform.kernel_port(DataRegAddr) : -1;
     const std::string phys = PhysicalPath(kernel_port, DataRegAddr);
-    if (!CreateInputDevice(fd, kUinputPath, name, phys, four, &error))
+    if (!CreateInputDevice(fd, kUinputPath, name, phys, buttons, &error))
         return Fail(error);
-    const Sampling sampling{fd, four, kNsPerSecond / options.rate, platform.tick};
+    const Sampling sampling{fd, buttons, kNsPerSecond / options.rate, platform.tick};
     const bool ok = RunSampling(sampling, &error);
     DestroyInputDevice(fd);
     return ok ? 0 : Fail(error);

@@ -36,25 +36,26 @@ std::string InitFailure(std::int16_t result, int port)
     }
 }
 
-bool ChooseButtons(Buttons wanted, std::int16_t detected, int port, bool* four, std::string* error)
+bool ChooseButtons(Buttons wanted, std::int16_t detected, int port, int* buttons,
+                   std::string* error)
 {
-    const bool can_four = detected == kLptPadFourButtons;
+    const int found = LptPadButtons(detected);
     switch (wanted) {
     case Buttons::kAuto:
-        *four = can_four;
+        *buttons = found;
         return true;
     case Buttons::kOne:
-        *four = false;
+        *buttons = 1;
         return true;
     case Buttons::kFour:
         break;
     }
-    if (!can_four) {
+    if (found != kLptPadMaxButtons) {
         *error = "parallel port " + std::to_string(port) +
                  " was detected as one-button (its control lines do not read the buttons), "
                  "so --buttons 4 cannot be honoured; use --buttons 1 or auto";
         return false;
     }
-    *four = true;
+    *buttons = kLptPadMaxButtons;
     return true;
 }

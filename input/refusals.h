@@ -12,7 +12,8 @@
 // refusal, then what to do about it.
 [[nodiscard]] std::string InitFailure(std::int16_t result, int port);
 
-// --buttons against what detection found.  False, with the reason in
-// *error, when the port cannot give what was asked for.
-[[nodiscard]] bool ChooseButtons(Buttons wanted, std::int16_t detected, int port, bool* four,
+// --buttons against what detection found: the button count to use, 1 or
+// 4, in *buttons.  False, with the reason in *error, when the port cannot
+// give what was asked for.
+[[nodiscard]] bool ChooseButtons(Buttons wanted, std::int16_t detected, int port, int* buttons,
                                  std::string* error);

@@ -80,7 +80,7 @@ bool StopRequested()
 
 bool RunSampling(const Sampling& s, std::string* error)
 {
-    void (*const reader)() = s.four ? ReadLptPad4Button : ReadLptPad1Button;
+    void (*const reader)() = s.buttons == kLptPadMaxButtons ? ReadLptPad4Button : ReadLptPad1Button;
     // The device starts centred with every button up, as detection found
     // the stick, so only a difference from that is news to a reader.
     LptPadFlags reported{};
@@ -90,7 +90,7 @@ bool RunSampling(const Sampling& s, std::string* error)
         if (s.tick)
             s.tick();
         reader();
-        if (!EmitSample(s.fd, reported, JoystickState, s.four))
+        if (!EmitSample(s.fd, reported, JoystickState, s.buttons))
             return Fail(error);
         reported = JoystickState;
         timespec now{};
@@ -100,9 +100,9 @@ bool RunSampling(const Sampling& s, std::string* error)
     }
     const LptPadFlags rest{};
     input_event events[kMaxEvents];
-    if (MapSample(reported, rest, s.four, events) == 0)
+    if (MapSample(reported, rest, s.buttons, events) == 0)
         return true;
-    if (!EmitSample(s.fd, reported, rest, s.four))
+    if (!EmitSample(s.fd, reported, rest, s.buttons))
         return Fail(error);
     timespec until{};
     clock_gettime(CLOCK_MONOTONIC, &until);

@@ -32,8 +32,8 @@ void InstallStopSignals();
 [[nodiscard]] bool StopRequested();
 
 struct Sampling {
-    int fd;    // where the events go
-    bool four; // sample and report four buttons, not one
+    int fd;      // where the events go
+    int buttons; // how many buttons to sample and report, 1 or 4
     std::int64_t period_ns;
     void (*tick)(); // run before each sample, or nullptr
 };

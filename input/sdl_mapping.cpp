@@ -12,9 +12,17 @@ namespace {
 // SDL numbers an evdev device's buttons in key code order from BTN_JOYSTICK
 // on, and its axes in code order, so FIRE_1 to FIRE_4 are b0 to b3 and
 // ABS_X and ABS_Y are a0 and a1.
-static_assert(kFireKeys[0] == BTN_JOYSTICK && kFireKeys[0] < kFireKeys[1] &&
-                  kFireKeys[1] < kFireKeys[2] && kFireKeys[2] < kFireKeys[3],
-              "the buttons' SDL numbers follow their codes");
+constexpr bool ButtonsFollowTheirCodes()
+{
+    int code = BTN_JOYSTICK - 1;
+    for (int i = kLptPadDirections; i < kLptPadLineCount; ++i) {
+        if (kInputLines[i].type != EV_KEY || kInputLines[i].code <= code)
+            return false;
+        code = kInputLines[i].code;
+    }
+    return kInputLines[kLptPadDirections].code == BTN_JOYSTICK;
+}
+static_assert(ButtonsFollowTheirCodes(), "the buttons' SDL numbers follow their codes");
 
 // Games ask a controller for A first, so FIRE_1 is A.
 constexpr const char* kFaceButtons[4] = {"a", "b", "x", "y"};
@@ -42,13 +50,13 @@ std::string SdlEvdevGuid(std::uint16_t bus, std::uint16_t vendor, std::uint16_t 
     return hex;
 }
 
-std::string SdlMappingLine(bool four)
+std::string SdlMappingLine(int buttons)
 {
-    std::string line = SdlEvdevGuid(BUS_PARPORT, kInputVendor, InputProduct(four), kInputVersion);
+    std::string line = SdlEvdevGuid(BUS_PARPORT, kInputVendor, InputProduct(buttons), kInputVersion);
     line += ",";
     line += kDeviceNameStem;
     line += ",";
-    for (int i = 0; i < (four ? 4 : 1); ++i)
+    for (int i = 0; i < buttons; ++i)
         line += std::string(kFaceButtons[i]) + ":b" + std::to_string(i) + ",";
     line += kDpad;
     line += "platform:Linux,";
@@ -59,11 +67,11 @@ std::string SdlMappings(Buttons buttons)
 {
     switch (buttons) {
     case Buttons::kOne:
-        return SdlMappingLine(false) + "\n";
+        return SdlMappingLine(1) + "\n";
     case Buttons::kFour:
-        return SdlMappingLine(true) + "\n";
+        return SdlMappingLine(kLptPadMaxButtons) + "\n";
     case Buttons::kAuto:
         break;
     }
-    return SdlMappingLine(false) + "\n" + SdlMappingLine(true) + "\n";
+    return SdlMappingLine(1) + "\n" + SdlMappingLine(kLptPadMaxButtons) + "\n";
 }

@@ -19,7 +19,7 @@
 
 // One line in the format of SDL's gamecontrollerdb.txt for the one- or the
 // four-button device: the buttons as A, B, X and Y, the stick as the d-pad.
-[[nodiscard]] std::string SdlMappingLine(bool four);
+[[nodiscard]] std::string SdlMappingLine(int buttons);
 
 // What --sdl-mapping prints: the line for the button count asked for, or,
 // for auto, both, the one-button device's first; each ends in a newline.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "portio/lpt_registers.h"
+
 // Linear address of the table of four little-endian base words (0040:0008).
 constexpr std::uint32_t kBiosLptTable = 0x408;
 // Linear address of the base-memory size in KiB (0040:0013).
@@ -36,7 +38,7 @@ constexpr std::uint16_t kLptLowestBase = 0x100;
 [[nodiscard]] constexpr bool LptIsEbdaSegment(std::int16_t n, std::uint16_t word,
                                               std::uint16_t base_kib)
 {
-    return n == 4 && word != 0 && word == static_cast<std::uint32_t>(base_kib) * 64u;
+    return n == kLptSlots && word != 0 && word == static_cast<std::uint32_t>(base_kib) * 64u;
 }
 
 [[nodiscard]] constexpr std::uint16_t LptBaseFromTable(std::int16_t n, std::uint16_t word,

@@ -26,14 +26,16 @@ void DumpRegisters()
 
 bool SameFlags(const LptPadFlags& a, const LptPadFlags& b)
 {
-    return a.LEFT == b.LEFT && a.RIGHT == b.RIGHT && a.UP == b.UP && a.DOWN == b.DOWN &&
-           a.FIRE_1 == b.FIRE_1 && a.FIRE_2 == b.FIRE_2 && a.FIRE_3 == b.FIRE_3 &&
-           a.FIRE_4 == b.FIRE_4;
+    for (const LptPadLine& line : kLptPadLines) {
+        if (a.*line.flag != b.*line.flag)
+            return false;
+    }
+    return true;
 }
 
-void LiveTest(bool four)
+void LiveTest(int buttons)
 {
-    void (*const reader)() = four ? ReadLptPad4Button : ReadLptPad1Button;
+    void (*const reader)() = buttons == kLptPadMaxButtons ? ReadLptPad4Button : ReadLptPad1Button;
     const LptPadFlags& js = JoystickState;
     // A file or a pipe keeps every line, so there a line is written only
     // when the flags that make it change: `lptpad 1 >report.txt` would
@@ -47,7 +49,9 @@ void LiveTest(bool four)
             continue;
         first = false;
         shown = js;
-        if (four)
+        // One formatted print per pass, in the order and with the names of
+        // kLptPadLines: the live-test tests hold the two to each other.
+        if (buttons == kLptPadMaxButtons)
             Print("UP %d DOWN %d LEFT %d RIGHT %d FIRE_1 %d FIRE_2 %d FIRE_3 %d FIRE_4 %d\r", js.UP,
                   js.DOWN, js.LEFT, js.RIGHT, js.FIRE_1, js.FIRE_2, js.FIRE_3, js.FIRE_4);
         else
@@ -91,13 +95,12 @@ int LptPadMain(int argc, char** argv)
     default:
         break;
     }
-    const bool four = r == kLptPadFourButtons;
-    Print(four ? "Support for 4 button joystick detected\n"
-               : "Support for 1 button joystick detected\n");
-    if (!four)
+    const int buttons = LptPadButtons(r);
+    Print("Support for %d button joystick detected\n", buttons);
+    if (buttons != kLptPadMaxButtons)
         ExplainOneButton();
     DumpRegisters();
     Print("\nTest the joystick functions. Hit any key to exit program.\n\n");
-    LiveTest(four);
+    LiveTest(buttons);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/x86/port_instructions.h"
 #include "portio/bios_table.h"
+#include "portio/lpt_registers.h"
 #include "portio/portio.h"
 #include "portio/services.h"
 
@@ -51,7 +52,7 @@ std::uint16_t InWord(std::uint16_t addr)
 
 std::uint16_t GetLptBase(std::int16_t n)
 {
-    if (n < 1 || n > 4)
+    if (n < 1 || n > kLptSlots)
         return 0;
     const auto slot = static_cast<std::uint16_t>(kLptTableOffset + 2 * (n - 1));
     return LptBaseFromTable(n, ReadBiosWord(slot), ReadBiosWord(kBaseMemoryOffset));
@@ -59,17 +60,17 @@ std::uint16_t GetLptBase(std::int16_t n)
 
 void ExplainMissingPort(std::int16_t)
 {
-    std::uint16_t word[4];
-    for (int i = 0; i < 4; ++i)
+    std::uint16_t word[kLptSlots];
+    for (int i = 0; i < kLptSlots; ++i)
         word[i] = ReadBiosWord(static_cast<std::uint16_t>(kLptTableOffset + 2 * i));
     const std::uint16_t base_kib = ReadBiosWord(kBaseMemoryOffset);
     PrintDiagnostic(LPTPAD_TABLE_WORDS_TEXT "\n", word[0], word[1], word[2], word[3]);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kLptSlots; ++i) {
         const auto n = static_cast<std::int16_t>(i + 1);
         if (LptInSystemBoardSpace(word[i]) && !LptIsEbdaSegment(n, word[i], base_kib))
             PrintDiagnostic(LPTPAD_TABLE_SYSTEM_BOARD_TEXT "\n", n, word[i]);
     }
-    if (LptIsEbdaSegment(4, word[3], base_kib))
+    if (LptIsEbdaSegment(kLptSlots, word[kLptSlots - 1], base_kib))
         PrintDiagnostic(LPTPAD_TABLE_EBDA_TEXT "\n");
 }
 

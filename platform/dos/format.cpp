@@ -19,7 +19,14 @@ void Emit(Output& out, char c)
     ++out.count;
 }
 
-void EmitUnsigned(Output& out, unsigned value, unsigned base)
+// A field of at least width characters, padded on the left with pad; a
+// sign goes before zeros but after blanks.
+struct Field {
+    int width;
+    char pad;
+};
+
+void EmitUnsigned(Output& out, unsigned value, unsigned base, Field field, bool negative = false)
 {
     char digits[kMaxDigits];
     int n = 0;
@@ -27,19 +34,24 @@ void EmitUnsigned(Output& out, unsigned value, unsigned base)
         digits[n++] = "0123456789abcdef"[value % base];
         value /= base;
     } while (value != 0);
+    int fill = field.width - n - (negative ? 1 : 0);
+    if (negative && field.pad == '0')
+        Emit(out, '-');
+    for (; fill > 0; --fill)
+        Emit(out, field.pad);
+    if (negative && field.pad != '0')
+        Emit(out, '-');
     while (n > 0)
         Emit(out, digits[--n]);
 }
 
-void EmitSigned(Output& out, int value)
+void EmitSigned(Output& out, int value, Field field)
 {
     // Negating in unsigned arithmetic keeps the most negative int exact.
     unsigned magnitude = static_cast<unsigned>(value);
-    if (value < 0) {
-        Emit(out, '-');
+    if (value < 0)
         magnitude = 0u - magnitude;
-    }
-    EmitUnsigned(out, magnitude, kDecimal);
+    EmitUnsigned(out, magnitude, kDecimal, field, value < 0);
 }
 
 void EmitString(Output& out, const char* s)
@@ -60,13 +72,21 @@ int FormatTo(CharSink sink, void* context, const char* format, std::va_list ap)
             Emit(out, *p);
             continue;
         }
+        const char* const spec = p + 1;
+        Field field{0, ' '};
+        if (*spec == '0') {
+            field.pad = '0';
+            ++p;
+        }
+        while (p[1] >= '0' && p[1] <= '9')
+            field.width = field.width * 10 + (*++p - '0');
         const char conversion = *++p;
         switch (conversion) {
         case 'd':
-            EmitSigned(out, va_arg(ap, int));
+            EmitSigned(out, va_arg(ap, int), field);
             break;
         case 'x':
-            EmitUnsigned(out, va_arg(ap, unsigned), kHexadecimal);
+            EmitUnsigned(out, va_arg(ap, unsigned), kHexadecimal, field);
             break;
         case 's':
             EmitString(out, va_arg(ap, const char*));
@@ -78,12 +98,16 @@ int FormatTo(CharSink sink, void* context, const char* format, std::va_list ap)
             Emit(out, '%');
             break;
         case '\0':
-            // A '%' that ends the format stands for itself.
+            // A '%' that ends the format stands for itself, with what
+            // followed it.
             Emit(out, '%');
+            for (const char* q = spec; q < p; ++q)
+                Emit(out, *q);
             return out.count;
         default:
             Emit(out, '%');
-            Emit(out, conversion);
+            for (const char* q = spec; q <= p; ++q)
+                Emit(out, *q);
             break;
         }
     }

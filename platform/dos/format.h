@@ -9,6 +9,7 @@ using CharSink = void (*)(char c, void* context);
 
 // Formats like printf for the conversions lptpad prints: %d (int, decimal),
 // %x (unsigned int, lower-case hexadecimal, no leading zeros), %s, %c and
-// %%.  Any other character after a '%' is passed through together with the
-// '%'.  Returns the number of characters sent to sink.
+// %%, where %d and %x take a minimum width padded with blanks, or with
+// zeros after a 0 ("%02x").  Any other conversion is passed through as it
+// stands, '%' and all.  Returns the number of characters sent to sink.
 int FormatTo(CharSink sink, void* context, const char* format, std::va_list ap);

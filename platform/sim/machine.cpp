@@ -17,8 +17,28 @@ namespace {
 
 // The register bits are the register map's; what the simulated chip adds
 // is that control bits 6 and 7 are not there and read 1.
-constexpr std::uint8_t kCtrlWritable = 0x3f;
-constexpr std::uint8_t kCtrlMissing = 0xc0;
+constexpr std::uint8_t kCtrlLatched = kCtrlIrqEnable | kCtrlInput;
+constexpr std::uint8_t kCtrlWritable =
+    kCtrlStrobe | kCtrlAutoFd | kCtrlInit | kCtrlSelectIn | kCtrlLatched;
+constexpr std::uint8_t kCtrlMissing = static_cast<std::uint8_t>(~kCtrlWritable);
+
+// The bits of a register that read or drive pins, and those of them whose
+// pin is the inverse of the bit.
+template <std::size_t N>
+constexpr std::uint8_t SignalBits(const LptSignal (&signals)[N], bool inverted_only)
+{
+    unsigned bits = 0;
+    for (const LptSignal& signal : signals) {
+        if (signal.inverted || !inverted_only)
+            bits |= signal.mask;
+    }
+    return static_cast<std::uint8_t>(bits);
+}
+constexpr std::uint8_t kCtrlPins = SignalBits(kLptCtrlSignals, false);
+constexpr std::uint8_t kCtrlInverted = SignalBits(kLptCtrlSignals, true);
+// What the status register reads while every pin is high.
+constexpr std::uint8_t kStatusPinsHigh =
+    SignalBits(kLptStatusSignals, false) ^ SignalBits(kLptStatusSignals, true);
 
 struct SimPort {
     SimPortConfig config;
@@ -70,43 +90,45 @@ bool DrivesData(const SimPort& p)
 
 // The interface runs off the data lines: it pulls nothing unless the port
 // drives all eight high.
-std::uint8_t Pulled(const SimPort& p)
+SimLines Pulled(const SimPort& p)
 {
-    if (p.config.device != DeviceKind::kJoystick || !DrivesData(p) || p.data != 0xff)
+    if (p.config.device != DeviceKind::kJoystick || !DrivesData(p) || p.data != kLptPadDataPower)
         return 0;
-    return p.config.buttons == 4 ? g.lines : static_cast<std::uint8_t>(g.lines & 0x1f);
+    return g.lines & SimLinesWired(p.config.buttons);
+}
+
+// The bits of the register at offset whose pins the pulled lines hold low.
+// A pin pulled low turns its bit over, whether the bit is inverted or not.
+std::uint8_t PinsLow(SimLines pulled, std::uint16_t offset)
+{
+    unsigned bits = 0;
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        const LptSignal& signal = *kLptPadLines[i].signal;
+        if ((pulled & SimLine(i)) && signal.offset == offset)
+            bits |= signal.mask;
+    }
+    return static_cast<std::uint8_t>(bits);
 }
 
 std::uint8_t ReadData(const SimPort& p)
 {
     if (p.config.kind == PortKind::kFaulty)
-        return 0xff;
-    return DrivesData(p) ? p.data : 0xff; // nothing drives the lines towards the port
+        return kLptAllHigh;
+    return DrivesData(p) ? p.data : kLptAllHigh; // nothing drives the lines towards the port
 }
 
 std::uint8_t ReadStatus(const SimPort& p)
 {
-    std::uint8_t s = p.config.status & 7;
+    std::uint8_t s = p.config.status & kStatusUnused;
     switch (p.config.device) {
     case DeviceKind::kNone: // floating inputs read high
-        return s | kStatusError | kStatusSelect | kStatusPaperOut | kStatusAck;
-    case DeviceKind::kPrinter: // online, idle (BUSY low reads 1), paper in
-        return s | kStatusError | kStatusSelect | kStatusAck | kStatusBusy;
+        return s | kStatusPinsHigh;
+    case DeviceKind::kPrinter:
+        return s | kStatusPrinterReady;
     case DeviceKind::kJoystick:
         break;
     }
-    const std::uint8_t pulled = Pulled(p);
-    if (!(pulled & kLineRight))
-        s |= kStatusError;
-    if (!(pulled & kLineLeft))
-        s |= kStatusSelect;
-    if (!(pulled & kLineDown))
-        s |= kStatusPaperOut;
-    if (!(pulled & kLineUp))
-        s |= kStatusAck;
-    if (pulled & kLineFire1)
-        s |= kStatusBusy;
-    return s;
+    return s | (kStatusPinsHigh ^ PinsLow(Pulled(p), kLptStatusOffset));
 }
 
 std::uint8_t ReadCtrl(const SimPort& p)
@@ -120,32 +142,21 @@ std::uint8_t ReadCtrl(const SimPort& p)
         break;
     }
     // Open collector: a line is high only while neither the port nor the
-    // device pulls it low.
+    // device pulls it low, and each bit reads its pin through the same
+    // inversion as it drives it.
     const std::uint8_t w = p.ctrl;
-    const std::uint8_t pulled = Pulled(p);
-    const bool strobe = !(w & kCtrlStrobe);
-    const bool autofd = !(w & kCtrlAutoFd) && !(pulled & kLineFire2);
-    const bool init = (w & kCtrlInit) && !(pulled & kLineFire3);
-    const bool selectin = !(w & kCtrlSelectIn) && !(pulled & kLineFire4);
-    std::uint8_t c = kCtrlMissing | (w & 0x30);
-    if (!strobe)
-        c |= kCtrlStrobe;
-    if (!autofd)
-        c |= kCtrlAutoFd;
-    if (init)
-        c |= kCtrlInit;
-    if (!selectin)
-        c |= kCtrlSelectIn;
-    return c;
+    const std::uint8_t driven_high = (w ^ kCtrlInverted) & kCtrlPins;
+    const std::uint8_t high = driven_high & ~PinsLow(Pulled(p), kLptCtrlOffset);
+    return kCtrlMissing | (w & kCtrlLatched) | ((high ^ kCtrlInverted) & kCtrlPins);
 }
 
 std::uint8_t Read(std::uint16_t addr)
 {
     const SimPort* p = Find(addr);
     if (!p)
-        return 0xff; // an empty bus floats high
+        return kLptAllHigh; // an empty bus floats high
     switch (addr - p->config.base) {
-    case 0:
+    case kLptDataOffset:
         return ReadData(*p);
     case kLptStatusOffset:
         return ReadStatus(*p);
@@ -253,7 +264,7 @@ std::string SimWhereLooked()
 {
     for (std::int16_t n = 1; n <= kLptSlots; ++n)
         (void)SimGetLptBase(n);
-    char words[80];
+    char words[128];
     std::snprintf(words, sizeof words, LPTPAD_TABLE_WORDS_TEXT, g.scenario.lpt[0],
                   g.scenario.lpt[1], g.scenario.lpt[2], g.scenario.lpt[3]);
     std::string text = words;
@@ -264,7 +275,7 @@ std::string SimWhereLooked()
             text += words;
         }
     }
-    if (LptIsEbdaSegment(4, g.scenario.lpt[3], g.base_kib))
+    if (LptIsEbdaSegment(kLptSlots, g.scenario.lpt[kLptSlots - 1], g.base_kib))
         text += "\n" LPTPAD_TABLE_EBDA_TEXT;
     return text;
 }
@@ -408,7 +419,7 @@ void SimOutByte(std::uint16_t addr, std::uint8_t value)
     if (!p)
         return;
     switch (addr - p->config.base) {
-    case 0:
+    case kLptDataOffset:
         p->data = value; // the latch takes it even while the lines are inputs
         break;
     case kLptCtrlOffset:

@@ -103,20 +103,12 @@ bool ParseWhen(std::string_view s, SimWhen* out)
     return true;
 }
 
-bool ParseLine(std::string_view name, std::uint8_t* bit)
+bool ParseLine(std::string_view name, SimLines* bit)
 {
-    static constexpr struct {
-        const char* name;
-        std::uint8_t bit;
-    } kLines[] = {
-        {"up", kLineUp},        {"down", kLineDown},    {"left", kLineLeft},
-        {"right", kLineRight},  {"fire_1", kLineFire1}, {"fire_2", kLineFire2},
-        {"fire_3", kLineFire3}, {"fire_4", kLineFire4},
-    };
     const std::string w = Lower(name);
-    for (const auto& l : kLines) {
-        if (w == l.name) {
-            *bit = l.bit;
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        if (w == Lower(kLptPadLines[i].name)) {
+            *bit = SimLine(i);
             return true;
         }
     }
@@ -218,15 +210,17 @@ private:
             return Fail("expected 'lpt N ADDR'");
         std::uint64_t n;
         if (!ParseNumber(w[1], kLptSlots, &n) || n < 1)
-            return Fail("printer port slot must be 1 to 4, not " + Quote(w[1]));
+            return Fail("printer port slot must be 1 to " + std::to_string(kLptSlots) + ", not " +
+                        Quote(w[1]));
         if (slot_seen_[n - 1])
             return Fail("slot " + std::to_string(n) + " is given twice");
         slot_seen_[n - 1] = true;
         if (Lower(w[2]) == "ebda") {
-            if (n != 4)
-                return Fail("only slot 4 can hold the extended BIOS data area");
+            if (n != kLptSlots)
+                return Fail("only slot " + std::to_string(kLptSlots) +
+                            " can hold the extended BIOS data area");
             out_->lpt4_ebda = true;
-            out_->lpt[3] = static_cast<std::uint16_t>(kEbdaBaseKiB * 64);
+            out_->lpt[kLptSlots - 1] = static_cast<std::uint16_t>(kEbdaBaseKiB * 64);
             return true;
         }
         return Address(w[2], &out_->lpt[n - 1]);
@@ -278,7 +272,7 @@ private:
             else if (key == "ctrl")
                 ok = Byte(value, 0xff, &p.ctrl, "ctrl value");
             else
-                ok = Byte(value, 7, &p.status, "status value (0 to 7)");
+                ok = Byte(value, kStatusUnused, &p.status, "status value (0 to 7)");
             if (!ok)
                 return false;
         }
@@ -307,7 +301,7 @@ private:
         if (w.size() < 2 || w.size() > (joystick ? 3u : 2u))
             return Fail(joystick ? "expected 'joystick ADDR [buttons=1|4]'"
                                  : "expected 'printer ADDR'");
-        PendingDevice d{line_, 0, kind, 4};
+        PendingDevice d{line_, 0, kind, kLptPadMaxButtons};
         if (!Address(w[1], &d.addr))
             return false;
         if (w.size() == 3) {
@@ -330,7 +324,7 @@ private:
             return BadMoment(w[1]);
         if (!(w.size() == 3 && Lower(w[2]) == "none")) {
             for (std::size_t i = 2; i < w.size(); ++i) {
-                std::uint8_t bit;
+                SimLines bit;
                 if (!ParseLine(w[i], &bit))
                     return Fail("unknown joystick line " + Quote(w[i]));
                 e.lines |= bit;

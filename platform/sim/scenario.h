@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/lptpad.h"
 #include "portio/lpt_registers.h"
 
 enum class PortKind { kStandard, kBidirectional, kFaulty };
@@ -16,17 +17,19 @@ enum class PortKind { kStandard, kBidirectional, kFaulty };
 enum class CtrlMode { kPins, kLatch, kConstant };
 enum class DeviceKind { kNone, kJoystick, kPrinter };
 
-// Joystick lines, one bit each.
-enum : std::uint8_t {
-    kLineUp = 0x01,
-    kLineDown = 0x02,
-    kLineLeft = 0x04,
-    kLineRight = 0x08,
-    kLineFire1 = 0x10,
-    kLineFire2 = 0x20,
-    kLineFire3 = 0x40,
-    kLineFire4 = 0x80,
-};
+// A set of the joystick's lines held, bit i for kLptPadLines[i]; a
+// scenario names each line as the driver's table does.
+using SimLines = std::uint8_t;
+static_assert(kLptPadLineCount <= 8, "every line has a bit");
+[[nodiscard]] constexpr SimLines SimLine(int i)
+{
+    return static_cast<SimLines>(1u << i);
+}
+// The lines a joystick with this many buttons (1 or 4) has wired.
+[[nodiscard]] constexpr SimLines SimLinesWired(int buttons)
+{
+    return static_cast<SimLines>((1u << LptPadLinesRead(buttons)) - 1u);
+}
 
 // A moment of the run: a count of key tests made by the live test, or a
 // time since start in milliseconds.
@@ -41,15 +44,15 @@ struct SimPortConfig {
     CtrlMode ctrl_mode = CtrlMode::kPins;
     std::uint8_t ctrl_constant = 0;
     std::uint8_t data = 0x00;
-    std::uint8_t ctrl = 0x0c;
-    std::uint8_t status = 7; // what status bits 0-2 read
+    std::uint8_t ctrl = kCtrlInit | kCtrlSelectIn; // as the BIOS leaves a port
+    std::uint8_t status = kStatusUnused;           // what status bits 0-2 read
     DeviceKind device = DeviceKind::kNone;
-    int buttons = 4;
+    int buttons = kLptPadMaxButtons;
 };
 
 struct SimEvent {
     SimWhen when;
-    std::uint8_t lines = 0;
+    SimLines lines = 0;
 };
 
 struct Scenario {

@@ -98,6 +98,34 @@ TEST_F(Driver, FourButtonReadReleasesTheLinesThenReadsThem)
     }
 }
 
+// Each line of the table, turned from its rest level alone, is its own
+// flag and no other; a one-button port reads exactly the status lines.
+TEST_F(Driver, EachLineOfTheTableSetsItsFlagAlone)
+{
+    constexpr std::uint8_t kRestStatus = 0x7f, kRestCtrl = 0x04;
+    StatusRegAddr = 0x379;
+    CtrlRegAddr = 0x37a;
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        const LptPadLine& line = kLptPadLines[i];
+        SCOPED_TRACE(line.name);
+        const bool on_status = line.signal->offset == kLptStatusOffset;
+        EXPECT_EQ(on_status, i < LptPadLinesRead(1));
+        Script(0x379, {},
+               static_cast<std::uint8_t>(kRestStatus ^ (on_status ? line.signal->mask : 0)));
+        Script(0x37a, {},
+               static_cast<std::uint8_t>(kRestCtrl ^ (on_status ? 0 : line.signal->mask)));
+        for (int buttons : {1, kLptPadMaxButtons}) {
+            if (i >= LptPadLinesRead(buttons))
+                continue;
+            JoystickState = LptPadFlags{};
+            (buttons == 1 ? ReadLptPad1Button : ReadLptPad4Button)();
+            for (const LptPadLine& other : kLptPadLines)
+                EXPECT_EQ(JoystickState.*other.flag, &other == &line ? 1 : 0)
+                    << buttons << " buttons, " << other.name;
+        }
+    }
+}
+
 TEST_F(Driver, OutOfRangePortTouchesNothing)
 {
     for (std::int16_t n : {0, 5, -3, -48, 79}) {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/command_tail.h"
 #include "platform/common/exit_routines.h"
+#include "platform/dos/command_tail.h"
 #include "platform/dos/format.h"
 #include "platform/dos/text_stream.h"
 
@@ -54,9 +54,17 @@ TEST(DosFormat, ConversionsAsTheProgramUsesThem)
         {Format("100%%"), "100%"},
         {Format("DataRegAddr   = 0x%x (0x%x)\n", 0x378u, 0xffu), "DataRegAddr   = 0x378 (0xff)\n"},
         {Format("UP %d DOWN %d FIRE %d\r", 1, 0, 1), "UP 1 DOWN 0 FIRE 1\r"},
+        // A width pads to at least that many characters, no more.
+        {Format("after 0x%02x", 0x0au), "after 0x0a"},
+        {Format("0x%02x 0x%02x", 0x4u, 0xc4u), "0x04 0xc4"},
+        {Format("%02x", 0x37au), "37a"},
+        {Format("%4x|%4d|%04d", 0xau, -5, -5), "   a|  -5|-005"},
+        {Format("%010d", INT_MIN), "-2147483648"},
         // Conversions the program never uses pass through untouched.
         {Format("%u %ld"), "%u %ld"},
+        {Format("%02u"), "%02u"},
         {Format("50%"), "50%"},
+        {Format("50%02"), "50%02"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want);

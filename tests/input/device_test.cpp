@@ -75,7 +75,7 @@ TEST(CreateInputDevice, SomethingElseAtThePathIsNotTakenForUinput)
     const int fd = OpenUinput(path.c_str(), &error);
     ASSERT_GE(fd, 0) << error;
     EXPECT_FALSE(CreateInputDevice(fd, path.c_str(), DefaultDeviceName(1), PhysicalPath(-1, 0x378),
-                                   true, &error));
+                                   4, &error));
     close(fd);
     unlink(path.c_str());
     EXPECT_EQ(error, path + " is not the uinput module (UI_SET_EVBIT: Inappropriate ioctl for "
@@ -114,8 +114,8 @@ TEST(InputIdentity, VendorOfItsOwnAndTheButtonCountAsProduct)
 {
     for (std::uint16_t taken : {0x0001, 0x0002, 0x0003})
         EXPECT_NE(kInputVendor, taken) << "a vendor of the kernel's parport drivers";
-    EXPECT_EQ(InputProduct(false), 1);
-    EXPECT_EQ(InputProduct(true), 4);
+    EXPECT_EQ(InputProduct(1), 1);
+    EXPECT_EQ(InputProduct(4), 4);
     EXPECT_EQ(kInputVersion, 0x0100);
 }
 
@@ -147,22 +147,19 @@ TEST(ChooseButtons, FourIsRefusedOnlyOnAOneButtonPort)
         Buttons wanted;
         std::int16_t detected;
         bool ok;
-        bool four;
+        int buttons;
     } const cases[] = {
-        {Buttons::kAuto, kLptPadFourButtons, true, true},
-        {Buttons::kAuto, kLptPadOneButton, true, false},
-        {Buttons::kOne, kLptPadFourButtons, true, false},
-        {Buttons::kOne, kLptPadOneButton, true, false},
-        {Buttons::kFour, kLptPadFourButtons, true, true},
-        {Buttons::kFour, kLptPadOneButton, false, false},
+        {Buttons::kAuto, kLptPadFourButtons, true, 4}, {Buttons::kAuto, kLptPadOneButton, true, 1},
+        {Buttons::kOne, kLptPadFourButtons, true, 1},  {Buttons::kOne, kLptPadOneButton, true, 1},
+        {Buttons::kFour, kLptPadFourButtons, true, 4}, {Buttons::kFour, kLptPadOneButton, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.wanted) * 10 + c.detected);
-        bool four = !c.four;
+        int buttons = 5 - c.buttons;
         std::string error;
-        EXPECT_EQ(ChooseButtons(c.wanted, c.detected, 2, &four, &error), c.ok);
+        EXPECT_EQ(ChooseButtons(c.wanted, c.detected, 2, &buttons, &error), c.ok);
         if (c.ok) {
-            EXPECT_EQ(four, c.four);
+            EXPECT_EQ(buttons, c.buttons);
             EXPECT_EQ(error, "");
         } else {
             EXPECT_EQ(error, "parallel port 2 was detected as one-button (its control lines do "

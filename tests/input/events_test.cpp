@@ -95,47 +95,47 @@ struct Case {
     const char* what;
     const char* prev;
     const char* cur;
-    bool four;
+    int buttons;
     std::vector<Ev> want;
 };
 
 const std::vector<Case> kCases = {
-    {"still, centred", "", "", true, {}},
-    {"still, held", "up left fire_1 fire_3", "up left fire_1 fire_3", true, {}},
-    {"left is -1", "", "left", false, {X(-1), kSyn}},
-    {"right is +1", "", "right", false, {X(1), kSyn}},
-    {"up is -1", "", "up", false, {Y(-1), kSyn}},
-    {"down is +1", "", "down", false, {Y(1), kSyn}},
-    {"a diagonal: X before Y", "", "down right", false, {X(1), Y(1), kSyn}},
-    {"back to centre", "up left", "", false, {X(0), Y(0), kSyn}},
-    {"across in one sample", "left", "right", false, {X(1), kSyn}},
-    {"only the axis that changed", "up left", "up right", false, {X(1), kSyn}},
-    {"fire 1 pressed", "", "fire_1", false, {Key(BTN_TRIGGER, 1), kSyn}},
-    {"fire 1 released", "fire_1", "", false, {Key(BTN_TRIGGER, 0), kSyn}},
+    {"still, centred", "", "", 4, {}},
+    {"still, held", "up left fire_1 fire_3", "up left fire_1 fire_3", 4, {}},
+    {"left is -1", "", "left", 1, {X(-1), kSyn}},
+    {"right is +1", "", "right", 1, {X(1), kSyn}},
+    {"up is -1", "", "up", 1, {Y(-1), kSyn}},
+    {"down is +1", "", "down", 1, {Y(1), kSyn}},
+    {"a diagonal: X before Y", "", "down right", 1, {X(1), Y(1), kSyn}},
+    {"back to centre", "up left", "", 1, {X(0), Y(0), kSyn}},
+    {"across in one sample", "left", "right", 1, {X(1), kSyn}},
+    {"only the axis that changed", "up left", "up right", 1, {X(1), kSyn}},
+    {"fire 1 pressed", "", "fire_1", 1, {Key(BTN_TRIGGER, 1), kSyn}},
+    {"fire 1 released", "fire_1", "", 1, {Key(BTN_TRIGGER, 0), kSyn}},
     {"the four buttons in order",
      "",
      "fire_4 fire_2 fire_3 fire_1",
-     true,
+     4,
      {Key(BTN_TRIGGER, 1), Key(BTN_THUMB, 1), Key(BTN_THUMB2, 1), Key(BTN_TOP, 1), kSyn}},
     {"buttons 2-4 released",
      "fire_2 fire_3 fire_4",
      "",
-     true,
+     4,
      {Key(BTN_THUMB, 0), Key(BTN_THUMB2, 0), Key(BTN_TOP, 0), kSyn}},
     {"everything at once: axes before buttons",
      "",
      "up right fire_1 fire_4",
-     true,
+     4,
      {X(1), Y(-1), Key(BTN_TRIGGER, 1), Key(BTN_TOP, 1), kSyn}},
-    {"one-button port ignores buttons 2-4", "", "fire_2 fire_3 fire_4", false, {}},
-    {"one-button port: fire 1 only", "fire_2", "fire_1 fire_3", false, {Key(BTN_TRIGGER, 1), kSyn}},
+    {"one-button port ignores buttons 2-4", "", "fire_2 fire_3 fire_4", 1, {}},
+    {"one-button port: fire 1 only", "fire_2", "fire_1 fire_3", 1, {Key(BTN_TRIGGER, 1), kSyn}},
 };
 
 TEST_F(FakeUinput, EachChangeIsItsEventsThenOneReport)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(EmitSample(WriteEnd(), Held(c.prev), Held(c.cur), c.four));
+        ASSERT_TRUE(EmitSample(WriteEnd(), Held(c.prev), Held(c.cur), c.buttons));
         EXPECT_EQ(ReadBack(), c.want);
     }
 }
@@ -145,7 +145,7 @@ TEST_F(FakeUinput, MapSampleAgreesWithWhatIsWritten)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         input_event out[kMaxEvents];
-        const std::size_t n = MapSample(Held(c.prev), Held(c.cur), c.four, out);
+        const std::size_t n = MapSample(Held(c.prev), Held(c.cur), c.buttons, out);
         ASSERT_EQ(n, c.want.size());
         for (std::size_t i = 0; i < n; ++i)
             EXPECT_EQ((Ev{out[i].type, out[i].code, out[i].value}), c.want[i]) << i;
@@ -175,7 +175,7 @@ TEST_F(FakeUinput, OneReportPerChangeAcrossARun)
     LptPadFlags prev{};
     for (const char* s : samples) {
         const LptPadFlags cur = Held(s);
-        ASSERT_TRUE(EmitSample(WriteEnd(), prev, cur, true)) << s;
+        ASSERT_TRUE(EmitSample(WriteEnd(), prev, cur, 4)) << s;
         prev = cur;
     }
     EXPECT_EQ(ReadBack(), want);
@@ -188,7 +188,7 @@ TEST_F(FakeUinput, AClosedReaderIsAnError)
     close(fds[0]);
     signal(SIGPIPE, SIG_IGN);
     errno = 0;
-    EXPECT_FALSE(EmitSample(fds[1], Held(""), Held("up"), true));
+    EXPECT_FALSE(EmitSample(fds[1], Held(""), Held("up"), 4));
     EXPECT_EQ(errno, EPIPE);
     close(fds[1]);
 }

@@ -103,7 +103,7 @@ void ExpectEvents(const std::vector<input_event>& got, const std::vector<Ev>& wa
 }
 
 // Runs the loop on the scenario at 10 kHz and returns what it wrote.
-std::vector<input_event> RunLoop(const char* text, bool four)
+std::vector<input_event> RunLoop(const char* text, int buttons)
 {
     Scenario scenario;
     std::string error;
@@ -115,7 +115,7 @@ std::vector<input_event> RunLoop(const char* text, bool four)
     int fds[2];
     EXPECT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
     g_ticks = 0;
-    const Sampling s{fds[1], four, kNsPerSecond / kMaxRate, TickThenStop};
+    const Sampling s{fds[1], buttons, kNsPerSecond / kMaxRate, TickThenStop};
     EXPECT_TRUE(RunSampling(s, &error)) << error;
     EXPECT_TRUE(StopRequested());
     EXPECT_EQ(g_ticks, kStopAfter) << "the loop went on after the stop signal";
@@ -145,7 +145,7 @@ TEST_F(SamplingRun, TheSchedulesMovesArriveInOrderAndASignalEndsTheLoop)
     // stop, one report lets go of what is still held, and the device is
     // kept a while for readers to see it.
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<input_event> got = RunLoop(kMachine, true);
+    const std::vector<input_event> got = RunLoop(kMachine, 4);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::nanoseconds(kRestLingerNs));
     ExpectEvents(got,
                  {

@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <linux/input.h>
 
+#include "driver/lptpad.h"
 #include "input/device.h"
 #include "input/sdl_mapping.h"
 
@@ -22,7 +23,7 @@ TEST(SdlEvdevGuid, LittleEndianWordsWithZeroWordsBetween)
     EXPECT_EQ(SdlEvdevGuid(0x1234, 0x5678, 0x9abc, 0xdef0), "3412000078560000bc9a0000f0de0000");
 }
 
-class SdlMapping : public ::testing::TestWithParam<bool> {
+class SdlMapping : public ::testing::TestWithParam<int> {
 protected:
     static void SetUpTestSuite()
     {
@@ -38,8 +39,8 @@ protected:
 
 TEST_P(SdlMapping, SdlReadsTheGuidAsTheDevicesIdentityAndTakesTheLine)
 {
-    const bool four = GetParam();
-    const std::string line = SdlMappingLine(four);
+    const int buttons = GetParam();
+    const std::string line = SdlMappingLine(buttons);
     const std::string guid_text = line.substr(0, line.find(','));
     ASSERT_EQ(guid_text.size(), 32u);
 
@@ -48,7 +49,7 @@ TEST_P(SdlMapping, SdlReadsTheGuidAsTheDevicesIdentityAndTakesTheLine)
     SDL_GetJoystickGUIDInfo(guid, &vendor, &product, &version, &crc);
     EXPECT_EQ(guid.data[0] | guid.data[1] << 8, BUS_PARPORT);
     EXPECT_EQ(vendor, kInputVendor);
-    EXPECT_EQ(product, InputProduct(four));
+    EXPECT_EQ(product, InputProduct(buttons));
     EXPECT_EQ(version, kInputVersion);
     EXPECT_EQ(crc, 0);
     char back[33];
@@ -64,6 +65,6 @@ TEST_P(SdlMapping, SdlReadsTheGuidAsTheDevicesIdentityAndTakesTheLine)
     EXPECT_EQ(mapping, line);
 }
 
-INSTANTIATE_TEST_SUITE_P(OneAndFourButtons, SdlMapping, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OneAndFourButtons, SdlMapping, ::testing::Values(1, kLptPadMaxButtons));
 
 } // namespace

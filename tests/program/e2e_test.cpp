@@ -2,6 +2,7 @@
 // byte, exit code, and the registers each port is left with.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "driver/lptpad.h"
 #include "tester/version.h"
 #include "tests/support/run_program.h"
 
@@ -579,6 +581,49 @@ TEST(EndToEnd, EveryPassMakesOnlyTheSamplesAccesses)
         EXPECT_TRUE(std::equal(none.begin() + static_cast<std::ptrdiff_t>(p), none.end(),
                                many.begin() + static_cast<std::ptrdiff_t>(p + body)))
             << c.port;
+    }
+    unlink(scn.c_str());
+}
+
+// The live test prints its status line with one formatted print per pass,
+// its names written out in the format; they must be the driver's table's,
+// in its order, each showing its own line.  Each line the port reads is
+// held alone in turn, on a four-button and on a one-button port.
+TEST(EndToEnd, StatusLineShowsTheLineTableInItsOrder)
+{
+    struct PortCase {
+        int buttons;
+        const char* port; // control=0xc4 reads a constant: one button
+    } const cases[] = {
+        {4, "port 0x378 bidirectional\njoystick 0x378\n"},
+        {1, "port 0x378 standard control=0xc4\njoystick 0x378 buttons=1\n"},
+    };
+    // The status line with only line `held` (or none, for -1) at 1.
+    auto status = [](int buttons, int held) {
+        std::string line;
+        for (int i = 0; i < LptPadLinesRead(buttons); ++i) {
+            const LptPadLine& l = kLptPadLines[i];
+            line += std::string(i ? " " : "") +
+                    (buttons == kLptPadMaxButtons ? l.name : l.one_button_name) +
+                    (i == held ? " 1" : " 0");
+        }
+        return line + "\r";
+    };
+    const std::string scn = TempPath("line.scn");
+    for (const PortCase& c : cases) {
+        for (int i = 0; i < LptPadLinesRead(c.buttons); ++i) {
+            std::string word = kLptPadLines[i].name;
+            for (char& ch : word)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            SCOPED_TRACE(std::to_string(c.buttons) + " buttons, " + word);
+            std::ofstream(scn) << "lpt 1 0x378\n" << c.port << "at 2 " << word << "\nkey 3\n";
+            const ProgramRun run = RunProgram({"1"}, {"LPTPAD_SIM=" + scn});
+            EXPECT_EQ(run.exit_code, 0) << run.err;
+            const std::size_t live = run.out.find(kLiveHeader);
+            ASSERT_NE(live, std::string::npos) << run.out;
+            EXPECT_EQ(run.out.substr(live + kLiveHeader.size()),
+                      status(c.buttons, -1) + status(c.buttons, i) + "\n");
+        }
     }
     unlink(scn.c_str());
 }
