@@ -35,12 +35,15 @@ function(lptpad_gzip source output)
   set(LPTPAD_GZIPPED ${LPTPAD_GZIPPED} ${output} PARENT_SCOPE)
 endfunction()
 
-# lptpad_install_manual_page(<page>): a page of man/, compressed, in its section.
+# lptpad_install_manual_page(<page>): a page of man/ with the version in its
+# footer (@PROJECT_VERSION@ in its .Os line), compressed, in its section.
+# The page as installed is the one the lint test reads.
 function(lptpad_install_manual_page page)
   get_filename_component(name ${page} NAME)
   string(REGEX REPLACE ".*\\." "" section ${name})
+  configure_file(${PROJECT_SOURCE_DIR}/${page} ${LPTPAD_PACKAGE_DATA_DIR}/${name} @ONLY)
   set(output ${LPTPAD_PACKAGE_DATA_DIR}/${name}.gz)
-  lptpad_gzip(${PROJECT_SOURCE_DIR}/${page} ${output})
+  lptpad_gzip(${LPTPAD_PACKAGE_DATA_DIR}/${name} ${output})
   install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
   set(LPTPAD_GZIPPED ${LPTPAD_GZIPPED} PARENT_SCOPE)
 endfunction()
@@ -116,11 +119,11 @@ if(LPTPAD_TESTS)
   find_program(LPTPAD_MANDOC mandoc)
   add_test(NAME manual_page_lint
            COMMAND ${CMAKE_COMMAND} -DMANDOC=${LPTPAD_MANDOC}
-                   -DPAGE=${PROJECT_SOURCE_DIR}/man/lptpad.1
+                   -DPAGE=${LPTPAD_PACKAGE_DATA_DIR}/lptpad.1 -DWORK=${PROJECT_BINARY_DIR}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_manual.cmake)
   add_test(NAME input_manual_page_lint
            COMMAND ${CMAKE_COMMAND} -DMANDOC=${LPTPAD_MANDOC}
-                   -DPAGE=${PROJECT_SOURCE_DIR}/man/lptpad-input.1
+                   -DPAGE=${LPTPAD_PACKAGE_DATA_DIR}/lptpad-input.1 -DWORK=${PROJECT_BINARY_DIR}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_manual.cmake)
 
   find_program(LPTPAD_DPKG_DEB dpkg-deb)

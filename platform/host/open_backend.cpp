@@ -5,6 +5,7 @@
 #include <sys/auxv.h>
 
 #include "platform/backend/backend.h"
+#include "platform/host/console.h"
 #include "platform/host/exit_work.h"
 #include "platform/host/startup.h"
 #include "platform/linux/hardware.h"
@@ -30,13 +31,14 @@ bool OpenBackend(bool (*privileged)(std::string* error), bool* simulated, std::s
         return false;
     PortBackend backend{};
     *simulated = sim != nullptr;
-    if (!(sim ? OpenSimulatedPc(sim, trace, &backend, error) : OpenHardware(&backend, error)))
+    if (!(sim ? OpenSimulatedPc(sim, trace, &backend, error)
+              : OpenHardware(ProgramName(), &backend, error)))
         return false;
     if (privileged && !privileged(error)) {
         Abandon(backend);
         return false;
     }
-    if (!*simulated && !DropHardwareRights(error))
+    if (!*simulated && !DropHardwareRights(ProgramName(), error))
         return false;
     if (!StartExitWork(backend.finish)) {
         Abandon(backend);

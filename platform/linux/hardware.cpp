@@ -63,9 +63,9 @@ std::string ProgramPath()
 
 } // namespace
 
-bool OpenHardware(PortBackend* backend, std::string* error)
+bool OpenHardware(const char* name, PortBackend* backend, std::string* error)
 {
-    if (!SetUpPorts(kSystem, "", ProgramPath(), &g_ports, error))
+    if (!SetUpPorts(kSystem, "", {name, ProgramPath()}, &g_ports, error))
         return false;
     backend->in_byte = PortInByte;
     backend->out_byte = X86OutByte;
@@ -77,11 +77,11 @@ bool OpenHardware(PortBackend* backend, std::string* error)
     return true;
 }
 
-bool DropHardwareRights(std::string* error)
+bool DropHardwareRights(const char* name, std::string* error)
 {
     // What was gained stays: the ioperm grants are checked only when made,
     // and the ppdev claims live in descriptors already open.
-    if (DropCapabilities(kLinuxCapabilitySys, error))
+    if (DropCapabilities(kLinuxCapabilitySys, name, error))
         return true;
     ReleasePorts(kSystem, &g_ports);
     return false;
@@ -89,12 +89,12 @@ bool DropHardwareRights(std::string* error)
 
 #else
 
-bool DropHardwareRights(std::string*)
+bool DropHardwareRights(const char*, std::string*)
 {
     return true;
 }
 
-bool OpenHardware(PortBackend*, std::string* error)
+bool OpenHardware(const char*, PortBackend*, std::string* error)
 {
     *error = "this processor has no I/O port instructions, so it cannot drive a PC printer port; "
              "LPTPAD_SIM=demo runs the simulated PC";

@@ -7,10 +7,11 @@
 
 // Gains the right to use the machine's printer ports and fills in the
 // backend.  On failure nothing has been touched and *error holds one line
-// naming the cause and the remedy.
-[[nodiscard]] bool OpenHardware(PortBackend* backend, std::string* error);
+// naming the cause and the remedy; name is the program's, as the remedy
+// calls it.
+[[nodiscard]] bool OpenHardware(const char* name, PortBackend* backend, std::string* error);
 
 // Drops every capability the program holds, once all that needs them is
 // done: from then on it can open nothing its user could not.  On failure
 // the ports are let go and *error holds one line.
-[[nodiscard]] bool DropHardwareRights(std::string* error);
+[[nodiscard]] bool DropHardwareRights(const char* name, std::string* error);
