@@ -29,6 +29,12 @@ bool OpenBackend(bool (*privileged)(std::string* error), bool* simulated, std::s
     const char* trace = std::getenv("LPTPAD_SIM_TRACE");
     if (!SimulatorAllowed(getauxval(AT_SECURE) != 0, sim, trace, error))
         return false;
+    // A stray "LPTPAD_SIM=" must not drive the real ports.
+    if (sim && *sim == '\0') {
+        *error = "LPTPAD_SIM is empty: set it to demo or to a scenario file for the simulated PC, "
+                 "or unset it for the real printer ports";
+        return false;
+    }
     PortBackend backend{};
     *simulated = sim != nullptr;
     if (!(sim ? OpenSimulatedPc(sim, trace, &backend, error)

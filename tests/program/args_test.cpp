@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include "tester/version.h"
@@ -140,35 +138,10 @@ TEST_F(Args, OnlyAWholeCommandLineOfHelpOrVersionIsARequest)
     }
 }
 
-// Leaves root for an ordinary user's ids, as a user without any privilege
-// starts the program.
-void DropToNobody()
-{
-    if (geteuid() != 0)
-        return;
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-        _exit(126);
-}
-
 ProgramRun RunUnprivileged(const std::vector<std::string>& args,
                            const std::vector<std::string>& env)
 {
-    const std::string out_path = TempPath("request.out");
-    const std::string err_path = TempPath("request.err");
-    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const pid_t pid = SpawnProgram(BuiltProgram(), args, env, in, out, err, DropToNobody);
-    close(in);
-    close(out);
-    close(err);
-    ProgramRun run;
-    WaitProgram(pid, &run);
-    run.out = ReadFile(out_path);
-    run.err = ReadFile(err_path);
-    unlink(out_path.c_str());
-    unlink(err_path.c_str());
-    return run;
+    return RunProgramAt(BuiltProgram(), args, env, "/dev/null", DropToNobody);
 }
 
 // Neither the scenario nor the trace is opened, so a scenario that cannot

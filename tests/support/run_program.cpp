@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,8 +96,17 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<st
     return RunProgramAt(LPTPAD_PROGRAM, args, env, stdin_path);
 }
 
+void DropToNobody()
+{
+    if (geteuid() != 0)
+        return;
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+        _exit(126);
+}
+
 ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>& args,
-                        const std::vector<std::string>& env, const char* stdin_path)
+                        const std::vector<std::string>& env, const char* stdin_path,
+                        ChildSetup setup)
 {
     const std::string out_path = TempPath("stdout");
     const std::string err_path = TempPath("stderr");
@@ -104,7 +114,7 @@ ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>&
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
-    const pid_t pid = SpawnProgram(path, args, env, in, out, err);
+    const pid_t pid = SpawnProgram(path, args, env, in, out, err, setup);
     close(in);
     close(out);
     close(err);
