@@ -67,9 +67,27 @@ lptpad_gzip(${LPTPAD_PACKAGE_DATA_DIR}/changelog ${LPTPAD_PACKAGE_DATA_DIR}/chan
 
 install(TARGETS lptpad RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 lptpad_install_manual_page(man/lptpad.1)
-# The README is where troubleshooting lives; the manual page points to it.
 install(FILES ${LPTPAD_PACKAGE_DATA_DIR}/copyright ${LPTPAD_PACKAGE_DATA_DIR}/changelog.gz
-              ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The user's part of the README, docs/linux.md and docs/dos.md, to which the
+# manual pages point for troubleshooting, with the files they link to.
+set(LPTPAD_USER_DOCS)
+foreach(doc README.md docs/linux.md docs/dos.md)
+  get_filename_component(name ${doc} NAME)
+  set(output ${LPTPAD_PACKAGE_DATA_DIR}/doc/${name})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/${doc} -DOUTPUT=${output} -P
+            ${PROJECT_SOURCE_DIR}/cmake/user_docs.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/${doc} ${PROJECT_SOURCE_DIR}/cmake/user_docs.cmake
+    COMMENT "Making ${name} for the package"
+    VERBATIM)
+  list(APPEND LPTPAD_USER_DOCS ${output})
+endforeach()
+install(FILES ${LPTPAD_USER_DOCS} ${PROJECT_SOURCE_DIR}/docs/wiring.svg
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/tests/program/scenarios/machine.scn
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # lptpad-input, its unit template (installed, never enabled here) and the
 # udev rule, which is only an example: it widens who may make input devices.
 install(TARGETS lptpad-input RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -83,7 +101,7 @@ if(TARGET lptpad_com)
 else()
   set(LPTPAD_PACKAGE_HAS_COM OFF)
 endif()
-add_custom_target(lptpad_package_data ALL DEPENDS ${LPTPAD_GZIPPED})
+add_custom_target(lptpad_package_data ALL DEPENDS ${LPTPAD_GZIPPED} ${LPTPAD_USER_DOCS})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lptpad)
