@@ -106,7 +106,8 @@ add_custom_target(lptpad_package_data ALL DEPENDS ${LPTPAD_GZIPPED} ${LPTPAD_USE
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lptpad)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Digital joystick on the PC printer port: its test, and an input device")
 set(description
     "lptpad checks a digital joystick interface plugged into a PC printer\n"
     "(parallel) port. It surveys the printer ports of the BIOS table, checks\n"
@@ -115,7 +116,12 @@ set(description
     "buttons live until a key is pressed. At exit it puts the port back as it\n"
     "found it.\n"
     "\n"
-    "Without the hardware it runs on a simulated PC (LPTPAD_SIM=demo).")
+    "lptpad-input runs the same driver and presents the joystick to the\n"
+    "kernel's input layer through uinput, so that games and emulators see an\n"
+    "ordinary joystick; the systemd unit lptpad-input@.service, installed but\n"
+    "not enabled, runs it at boot with the port number as its instance.\n"
+    "\n"
+    "Without the hardware both run on a simulated PC (LPTPAD_SIM=demo).")
 if(LPTPAD_PACKAGE_HAS_COM)
   list(APPEND description "\n\nThe package also holds LPTPAD.COM, the same test as a real-mode DOS\n"
        "program.")
@@ -131,6 +137,13 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/strip_package.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What Debian's systemd helper does for a template unit that is not enabled
+# by default: systemd reloads after install, upgrade and removal, running
+# instances stop on removal, and purging forgets the enabled ones.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst
+                                       ${PROJECT_SOURCE_DIR}/packaging/prerm
+                                       ${PROJECT_SOURCE_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
 if(LPTPAD_TESTS)
