@@ -253,7 +253,7 @@ std::string SimWhereLooked()
 {
     for (std::int16_t n = 1; n <= kLptSlots; ++n)
         (void)SimGetLptBase(n);
-    char words[80];
+    char words[128];
     std::snprintf(words, sizeof words, LPTPAD_TABLE_WORDS_TEXT, g.scenario.lpt[0],
                   g.scenario.lpt[1], g.scenario.lpt[2], g.scenario.lpt[3]);
     std::string text = words;
