@@ -135,8 +135,7 @@ TEST(InputCli, ABadScenarioIsAPlatformError)
                        "such file or directory\n");
     // An empty name is refused as lptpad refuses it, by an ordinary user
     // whom the ports would be refused if the program reached for them.
-    const ProgramRun empty =
-        RunProgramAt(LPTPAD_INPUT_PROGRAM, {"1"}, {"LPTPAD_SIM="}, "/dev/null", DropToNobody);
+    const ProgramRun empty = RunProgramAsNobody(LPTPAD_INPUT_PROGRAM, {"1"}, {"LPTPAD_SIM="});
     EXPECT_EQ(empty.exit_code, 1);
     EXPECT_EQ(empty.out, "");
     EXPECT_EQ(empty.err, "lptpad-input: LPTPAD_SIM is empty: set it to demo or to a scenario file "

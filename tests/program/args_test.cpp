@@ -141,7 +141,7 @@ TEST_F(Args, OnlyAWholeCommandLineOfHelpOrVersionIsARequest)
 ProgramRun RunUnprivileged(const std::vector<std::string>& args,
                            const std::vector<std::string>& env)
 {
-    return RunProgramAt(BuiltProgram(), args, env, "/dev/null", DropToNobody);
+    return RunProgramAsNobody(BuiltProgram(), args, env);
 }
 
 // Neither the scenario nor the trace is opened, so a scenario that cannot

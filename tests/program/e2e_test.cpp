@@ -416,8 +416,7 @@ TEST(EndToEnd, AnEmptyScenarioNameIsRefusedNotTakenForTheRealPorts)
     const std::string trace = TempPath("empty-sim.trace");
     unlink(trace.c_str());
     const ProgramRun run =
-        RunProgramAt(BuiltProgram(), {"1"}, {"LPTPAD_SIM=", "LPTPAD_SIM_TRACE=" + trace},
-                     "/dev/null", DropToNobody);
+        RunProgramAsNobody(BuiltProgram(), {"1"}, {"LPTPAD_SIM=", "LPTPAD_SIM_TRACE=" + trace});
     ExpectPlatformError(run, "lptpad: LPTPAD_SIM is empty: set it to demo or to a scenario file "
                              "for the simulated PC, or unset it for the real printer ports\n");
     EXPECT_NE(access(trace.c_str(), F_OK), 0) << "the trace was made";

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,14 +97,6 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<st
     return RunProgramAt(LPTPAD_PROGRAM, args, env, stdin_path);
 }
 
-void DropToNobody()
-{
-    if (geteuid() != 0)
-        return;
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-        _exit(126);
-}
-
 ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>& args,
                         const std::vector<std::string>& env, const char* stdin_path,
                         ChildSetup setup)
@@ -124,6 +117,29 @@ ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>&
     run.err = ReadFile(err_path);
     unlink(out_path.c_str());
     unlink(err_path.c_str());
+    return run;
+}
+
+namespace {
+
+void DropToNobody()
+{
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+        _exit(126);
+}
+
+} // namespace
+
+ProgramRun RunProgramAsNobody(const std::string& path, const std::vector<std::string>& args,
+                              const std::vector<std::string>& env)
+{
+    if (geteuid() != 0)
+        return RunProgramAt(path, args, env);
+    const std::string copy = TempPath("as-nobody");
+    std::ofstream(copy, std::ios::binary) << std::ifstream(path, std::ios::binary).rdbuf();
+    chmod(copy.c_str(), 0755);
+    ProgramRun run = RunProgramAt(copy, args, env, "/dev/null", DropToNobody);
+    unlink(copy.c_str());
     return run;
 }
 

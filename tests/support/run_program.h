@@ -30,10 +30,12 @@ ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>&
                         const std::vector<std::string>& env, const char* stdin_path = "/dev/null",
                         ChildSetup setup = nullptr);
 
-// A ChildSetup that leaves root for the ids of nobody, with no groups: a
-// run that would reach for the machine's own ports is refused them by the
-// kernel, as any ordinary user is.
-void DropToNobody();
+// The program at path run as an ordinary user: from root, as nobody with no
+// groups, from a copy in the temporary folder (the build tree may be where
+// nobody can reach it).  A run that would reach for the machine's own ports
+// is then refused them by the kernel, as any ordinary user is.
+ProgramRun RunProgramAsNobody(const std::string& path, const std::vector<std::string>& args,
+                              const std::vector<std::string>& env);
 
 // Starts path with args and the given descriptors as its standard input,
 // output and error (/dev/null when stderr_fd is -1), in a session of its
