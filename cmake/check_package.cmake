@@ -1,9 +1,13 @@
 # Installs the build under a scratch prefix, makes the Debian package, and
 # checks that both hold the programs, their manual pages, the unit template,
-# the example udev rule, SDL's mapping file, the copyright and the changelog (and the DOS
-# program when it was built), that the changelog's latest entry is the
-# packaged version, and that the packaged programs run.
+# the example udev rule, SDL's mapping file, the user's documents, the copyright and the
+# changelog (and the DOS program when it was built), that the changelog's
+# latest entry and the manual pages' footers name the packaged version, that
+# the maintainer scripts are there, that every link of the installed
+# documents leads to a file beside them (and a heading in it) and that they
+# name no file of the build tree, and that the packaged programs run.
 # The package stays in WORK/deb for package_lintian.
+cmake_minimum_required(VERSION 3.25)
 if(NOT DPKG_DEB OR NOT DPKG_PARSECHANGELOG)
   message(FATAL_ERROR "dpkg-deb or dpkg-parsechangelog is not installed (Debian package dpkg-dev)")
 endif()
@@ -20,7 +24,9 @@ endfunction()
 set(files bin/lptpad share/man/man1/lptpad.1.gz bin/lptpad-input share/man/man1/lptpad-input.1.gz
           lib/systemd/system/lptpad-input@.service share/doc/lptpad/examples/60-lptpad-input.rules
           share/lptpad/gamecontrollerdb.txt
-          share/doc/lptpad/copyright share/doc/lptpad/changelog.gz share/doc/lptpad/README.md)
+          share/doc/lptpad/copyright share/doc/lptpad/changelog.gz share/doc/lptpad/README.md
+          share/doc/lptpad/linux.md share/doc/lptpad/dos.md share/doc/lptpad/wiring.svg
+          share/doc/lptpad/examples/machine.scn)
 if(HAS_COM)
   list(APPEND files share/lptpad/LPTPAD.COM)
 endif()
@@ -52,7 +58,76 @@ if(NOT out MATCHES "Package: lptpad\n" OR NOT out MATCHES "Depends: .*libc6" OR 
   message(FATAL_ERROR "unexpected control fields:\n${out}")
 endif()
 
+run(${DPKG_DEB} -I ${debs})
+foreach(script postinst prerm postrm)
+  if(NOT out MATCHES "lines +\\* +${script} +#!/bin/sh\n")
+    message(FATAL_ERROR "the package has no ${script}:\n${out}")
+  endif()
+endforeach()
+
 run(${DPKG_DEB} -x ${debs} ${WORK}/root)
+foreach(page lptpad lptpad-input)
+  run(gzip -dc ${WORK}/root/usr/share/man/man1/${page}.1.gz)
+  if(NOT out MATCHES "\n\\.Os ${page} ${version}\n")
+    message(FATAL_ERROR "${page}(1) does not name ${page} ${version} in its .Os line")
+  endif()
+endforeach()
+
+# A heading's anchor as the renderers of Markdown make it: lower case,
+# blanks to hyphens, other punctuation dropped.
+function(anchors file result)
+  file(STRINGS ${file} headings REGEX "^#+ ")
+  set(list)
+  foreach(h IN LISTS headings)
+    string(REGEX REPLACE "^#+ +" "" h "${h}")
+    string(TOLOWER "${h}" h)
+    string(REGEX REPLACE "[^a-z0-9 _-]" "" h "${h}")
+    string(REPLACE " " "-" h "${h}")
+    list(APPEND list "${h}")
+  endforeach()
+  set(${result} "${list}" PARENT_SCOPE)
+endfunction()
+set(docdir ${WORK}/root/usr/share/doc/lptpad)
+file(GLOB docs ${docdir}/*.md)
+foreach(doc IN LISTS docs)
+  file(READ ${doc} text)
+  foreach(word build/ tools/ cmake ctest .ci/ "for developers")
+    string(FIND "${text}" "${word}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${doc} as installed names '${word}', which is not in the package")
+    endif()
+  endforeach()
+  # Each "](target)", its bracket first taken out of the way: a CMake list
+  # does not split inside square brackets.
+  string(REPLACE "](" "<link>" text "${text}")
+  string(REGEX MATCHALL "<link>[^)]+" links "${text}")
+  foreach(link IN LISTS links)
+    string(REPLACE "<link>" "" target "${link}")
+    if(target MATCHES "^[a-z]+:")
+      continue()
+    endif()
+    string(REGEX REPLACE "#.*" "" path "${target}")
+    set(anchor "")
+    if(target MATCHES "#(.*)$")
+      set(anchor "${CMAKE_MATCH_1}")
+    endif()
+    if(path STREQUAL "")
+      set(path ${doc})
+    else()
+      get_filename_component(path ${path} ABSOLUTE BASE_DIR ${docdir})
+    endif()
+    string(FIND "${path}" "${docdir}/" inside)
+    if(NOT EXISTS ${path} OR (NOT inside EQUAL 0 AND NOT path STREQUAL doc))
+      message(FATAL_ERROR "${doc}: the link to ${target} leads to no file of the package")
+    endif()
+    if(NOT anchor STREQUAL "")
+      anchors(${path} known)
+      if(NOT anchor IN_LIST known)
+        message(FATAL_ERROR "${doc}: ${target} names no heading of ${path}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
 run(gzip -dc ${WORK}/root/usr/share/doc/lptpad/changelog.gz)
 file(WRITE ${WORK}/changelog "${out}")
 run(${DPKG_PARSECHANGELOG} -l ${WORK}/changelog -S Version)

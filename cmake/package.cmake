@@ -35,12 +35,15 @@ function(lptpad_gzip source output)
   set(LPTPAD_GZIPPED ${LPTPAD_GZIPPED} ${output} PARENT_SCOPE)
 endfunction()
 
-# lptpad_install_manual_page(<page>): a page of man/, compressed, in its section.
+# lptpad_install_manual_page(<page>): a page of man/ with the version in its
+# footer (@PROJECT_VERSION@ in its .Os line), compressed, in its section.
+# The page as installed is the one the lint test reads.
 function(lptpad_install_manual_page page)
   get_filename_component(name ${page} NAME)
   string(REGEX REPLACE ".*\\." "" section ${name})
+  configure_file(${PROJECT_SOURCE_DIR}/${page} ${LPTPAD_PACKAGE_DATA_DIR}/${name} @ONLY)
   set(output ${LPTPAD_PACKAGE_DATA_DIR}/${name}.gz)
-  lptpad_gzip(${PROJECT_SOURCE_DIR}/${page} ${output})
+  lptpad_gzip(${LPTPAD_PACKAGE_DATA_DIR}/${name} ${output})
   install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
   set(LPTPAD_GZIPPED ${LPTPAD_GZIPPED} PARENT_SCOPE)
 endfunction()
@@ -64,9 +67,27 @@ lptpad_gzip(${LPTPAD_PACKAGE_DATA_DIR}/changelog ${LPTPAD_PACKAGE_DATA_DIR}/chan
 
 install(TARGETS lptpad RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 lptpad_install_manual_page(man/lptpad.1)
-# The README is where troubleshooting lives; the manual page points to it.
 install(FILES ${LPTPAD_PACKAGE_DATA_DIR}/copyright ${LPTPAD_PACKAGE_DATA_DIR}/changelog.gz
-              ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The user's part of the README, docs/linux.md and docs/dos.md, to which the
+# manual pages point for troubleshooting, with the files they link to.
+set(LPTPAD_USER_DOCS)
+foreach(doc README.md docs/linux.md docs/dos.md)
+  get_filename_component(name ${doc} NAME)
+  set(output ${LPTPAD_PACKAGE_DATA_DIR}/doc/${name})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/${doc} -DOUTPUT=${output} -P
+            ${PROJECT_SOURCE_DIR}/cmake/user_docs.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/${doc} ${PROJECT_SOURCE_DIR}/cmake/user_docs.cmake
+    COMMENT "Making ${name} for the package"
+    VERBATIM)
+  list(APPEND LPTPAD_USER_DOCS ${output})
+endforeach()
+install(FILES ${LPTPAD_USER_DOCS} ${PROJECT_SOURCE_DIR}/docs/wiring.svg
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/tests/program/scenarios/machine.scn
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # lptpad-input, its unit template (installed, never enabled here) and the
 # udev rule, which is only an example: it widens who may make input devices.
 install(TARGETS lptpad-input RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -91,12 +112,14 @@ if(TARGET lptpad_com)
 else()
   set(LPTPAD_PACKAGE_HAS_COM OFF)
 endif()
-add_custom_target(lptpad_package_data ALL DEPENDS ${LPTPAD_GZIPPED} ${LPTPAD_SDL_MAPPINGS})
+add_custom_target(lptpad_package_data ALL DEPENDS ${LPTPAD_GZIPPED} ${LPTPAD_SDL_MAPPINGS}
+                                                    ${LPTPAD_USER_DOCS})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lptpad)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Digital joystick on the PC printer port: its test, and an input device")
 set(description
     "lptpad checks a digital joystick interface plugged into a PC printer\n"
     "(parallel) port. It surveys the printer ports of the BIOS table, checks\n"
@@ -105,7 +128,12 @@ set(description
     "buttons live until a key is pressed. At exit it puts the port back as it\n"
     "found it.\n"
     "\n"
-    "Without the hardware it runs on a simulated PC (LPTPAD_SIM=demo).")
+    "lptpad-input runs the same driver and presents the joystick to the\n"
+    "kernel's input layer through uinput, so that games and emulators see an\n"
+    "ordinary joystick; the systemd unit lptpad-input@.service, installed but\n"
+    "not enabled, runs it at boot with the port number as its instance.\n"
+    "\n"
+    "Without the hardware both run on a simulated PC (LPTPAD_SIM=demo).")
 if(LPTPAD_PACKAGE_HAS_COM)
   list(APPEND description "\n\nThe package also holds LPTPAD.COM, the same test as a real-mode DOS\n"
        "program.")
@@ -121,17 +149,24 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/strip_package.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What Debian's systemd helper does for a template unit that is not enabled
+# by default: systemd reloads after install, upgrade and removal, running
+# instances stop on removal, and purging forgets the enabled ones.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst
+                                       ${PROJECT_SOURCE_DIR}/packaging/prerm
+                                       ${PROJECT_SOURCE_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
 if(LPTPAD_TESTS)
   find_program(LPTPAD_MANDOC mandoc)
   add_test(NAME manual_page_lint
            COMMAND ${CMAKE_COMMAND} -DMANDOC=${LPTPAD_MANDOC}
-                   -DPAGE=${PROJECT_SOURCE_DIR}/man/lptpad.1
+                   -DPAGE=${LPTPAD_PACKAGE_DATA_DIR}/lptpad.1 -DWORK=${PROJECT_BINARY_DIR}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_manual.cmake)
   add_test(NAME input_manual_page_lint
            COMMAND ${CMAKE_COMMAND} -DMANDOC=${LPTPAD_MANDOC}
-                   -DPAGE=${PROJECT_SOURCE_DIR}/man/lptpad-input.1
+                   -DPAGE=${LPTPAD_PACKAGE_DATA_DIR}/lptpad-input.1 -DWORK=${PROJECT_BINARY_DIR}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_manual.cmake)
 
   find_program(LPTPAD_DPKG_DEB dpkg-deb)

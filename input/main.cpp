@@ -1,9 +1,7 @@
 // lptpad-input: the joystick interface as an input device of the kernel,
 // so that games and emulators on Linux can read it.  The driver samples the
 // port; every change reaches /dev/input through uinput.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "driver/lptpad.h"
@@ -34,13 +32,6 @@ int UsageError(const std::string& what)
     return 1;
 }
 
-int PrintText(const char* text)
-{
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0)
-        return Fail(std::string("cannot write to standard output: ") + std::strerror(errno));
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -53,11 +44,11 @@ int main(int argc, char** argv)
     case Parsed::kUsageError:
         return UsageError(error);
     case Parsed::kHelp:
-        return PrintText(kHelpText);
+        return PrintText(kHelpText) ? 0 : 1;
     case Parsed::kVersion:
-        return PrintText(kVersionText);
+        return PrintText(kVersionText) ? 0 : 1;
     case Parsed::kSdlMapping:
-        return PrintText(SdlMappings(options.buttons).c_str());
+        return PrintText(SdlMappings(options.buttons).c_str()) ? 0 : 1;
     case Parsed::kRun:
         break;
     }

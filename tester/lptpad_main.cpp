@@ -5,6 +5,7 @@
 #include "portio/services.h"
 #include "tester/diagnose.h"
 #include "tester/survey.h"
+#include "tester/usage.h"
 #include "tester/verdicts.h"
 #include "tester/version.h"
 
@@ -67,7 +68,7 @@ int LptPadMain(int argc, char** argv)
 {
     Print("lptpad " LPTPAD_VERSION ", digital joystick interface test for the printer port\n\n");
     if (argc < 2) {
-        Print("Usage: lptpad <port number>\n\n");
+        Print(LPTPAD_USAGE_TEXT "\n");
         PrintIntroduction();
         ReportAllPorts();
         Print("command error, missing parallel port number 1 - 4\n");

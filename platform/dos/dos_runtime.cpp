@@ -4,12 +4,14 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "platform/common/command_line.h"
 #include "platform/common/exit_routines.h"
 #include "platform/dos/command_tail.h"
 #include "platform/dos/format.h"
 #include "platform/dos/text_stream.h"
 #include "portio/services.h"
 #include "tester/lptpad_main.h"
+#include "tester/usage.h"
 
 // The program's name as start.S puts it in front of its own errors.
 extern "C" const char error_prefix[];
@@ -20,6 +22,9 @@ constexpr std::uint16_t kStdoutHandle = 1;
 constexpr std::uint16_t kStderrHandle = 2;
 constexpr std::uint16_t kCommandTailOffset = 0x80;
 constexpr const char kProgramName[] = "LPTPAD";
+constexpr const char kHelpText[] = LPTPAD_USAGE_TEXT LPTPAD_ABOUT_TEXT
+    "\n"
+    "The manual: man lptpad on Linux, and dos.md in /usr/share/doc/lptpad.\n";
 
 constexpr std::uint16_t kDosWriteHandle = 0x4000;
 constexpr std::uint16_t kDosDeviceInfo = 0x4400;
@@ -139,6 +144,12 @@ extern "C" [[noreturn]] void DosStart()
     // Diagnostics show at once wherever they go.
     TextStreamOpen(g_stderr, WriteStderr, true);
     SplitCommandTail(CommandTail(), kProgramName, g_command_line);
+    // DOS's own convention since version 5: /? alone asks for help, which
+    // comes before the survey, so no port is touched.
+    if (OnlyArgumentIs(g_command_line.argc, g_command_line.argv, "/?")) {
+        Print("%s", kHelpText);
+        ExitProcess(0);
+    }
     ExitProcess(LptPadMain(g_command_line.argc, g_command_line.argv));
 }
 

@@ -124,6 +124,15 @@ bool OutputIsDevice()
     return g_flush_each;
 }
 
+bool PrintText(const char* text)
+{
+    errno = 0;
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    ReportFailure(errno);
+    return false;
+}
+
 bool FlushOutput()
 {
     if (g_failed)

@@ -11,6 +11,11 @@ void SetupOutput();
 // failure reported earlier is not reported again.
 [[nodiscard]] bool FlushOutput();
 
+// Writes text to standard output at once, for an answer that is all a run
+// prints (--help, --version).  False, with the line on standard error, when
+// the write failed.
+[[nodiscard]] bool PrintText(const char* text);
+
 // The name in front of every line on standard error: "lptpad" unless the
 // program says otherwise before it prints anything.
 void SetProgramName(const char* name);

@@ -4,14 +4,38 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/common/command_line.h"
 #include "platform/host/console.h"
 #include "platform/host/open_backend.h"
 #include "platform/host/startup.h"
 #include "tester/lptpad_main.h"
+#include "tester/usage.h"
+#include "tester/version.h"
+
+namespace {
+
+constexpr char kHelpText[] = LPTPAD_USAGE_TEXT LPTPAD_ABOUT_TEXT
+    "\n"
+    "Environment:\n"
+    "  LPTPAD_SIM=demo        run on a built-in simulated PC instead of the ports\n"
+    "  LPTPAD_SIM=FILE        run on the simulated PC that a scenario file describes\n"
+    "  LPTPAD_SIM_TRACE=FILE  with LPTPAD_SIM, write every port access to FILE\n"
+    "\n"
+    "The manual: man lptpad; troubleshooting: /usr/share/doc/lptpad/README.md\n";
+
+constexpr char kVersionText[] = "lptpad " LPTPAD_VERSION "\n";
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     OpenStandardDescriptors();
+    // Answered before any back end is opened: no scenario is read, no port
+    // or BIOS table is touched and no privilege is needed.
+    if (OnlyArgumentIs(argc, argv, "--help"))
+        return PrintText(kHelpText) ? 0 : 1;
+    if (OnlyArgumentIs(argc, argv, "--version"))
+        return PrintText(kVersionText) ? 0 : 1;
     std::string error;
     bool simulated = false;
     if (!OpenBackend(nullptr, &simulated, &error)) {

@@ -5,6 +5,7 @@
 #include <sys/auxv.h>
 
 #include "platform/backend/backend.h"
+#include "platform/host/console.h"
 #include "platform/host/exit_work.h"
 #include "platform/host/startup.h"
 #include "platform/linux/hardware.h"
@@ -28,15 +29,22 @@ bool OpenBackend(bool (*privileged)(std::string* error), bool* simulated, std::s
     const char* trace = std::getenv("LPTPAD_SIM_TRACE");
     if (!SimulatorAllowed(getauxval(AT_SECURE) != 0, sim, trace, error))
         return false;
+    // A stray "LPTPAD_SIM=" must not drive the real ports.
+    if (sim && *sim == '\0') {
+        *error = "LPTPAD_SIM is empty: set it to demo or to a scenario file for the simulated PC, "
+                 "or unset it for the real printer ports";
+        return false;
+    }
     PortBackend backend{};
     *simulated = sim != nullptr;
-    if (!(sim ? OpenSimulatedPc(sim, trace, &backend, error) : OpenHardware(&backend, error)))
+    if (!(sim ? OpenSimulatedPc(sim, trace, &backend, error)
+              : OpenHardware(ProgramName(), &backend, error)))
         return false;
     if (privileged && !privileged(error)) {
         Abandon(backend);
         return false;
     }
-    if (!*simulated && !DropHardwareRights(error))
+    if (!*simulated && !DropHardwareRights(ProgramName(), error))
         return false;
     if (!StartExitWork(backend.finish)) {
         Abandon(backend);

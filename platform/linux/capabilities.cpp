@@ -15,9 +15,6 @@ namespace {
 // one anyway (EINVAL).
 constexpr unsigned long kCapLimit = 64;
 
-constexpr const char* kSandboxRemedy =
-    "a sandbox (seccomp or a security module) forbids it; run lptpad outside it";
-
 void SysGetresuid(uid_t* r, uid_t* e, uid_t* s)
 {
     getresuid(r, e, s);
@@ -43,10 +40,11 @@ int SysCapset(const unsigned effective[2], const unsigned permitted[2],
     return static_cast<int>(syscall(SYS_capset, &header, data));
 }
 
-std::string Failed(const char* what, int err)
+std::string Failed(const char* name, const char* what, int err)
 {
     return std::string("cannot give up the program's privileges after taking the ports (") + what +
-           ": " + std::strerror(err) + "): " + kSandboxRemedy;
+           ": " + std::strerror(err) +
+           "): a sandbox (seccomp or a security module) forbids it; run " + name + " outside it";
 }
 
 // The bounding set limits what any later exec could gain.  Dropping from
@@ -65,7 +63,7 @@ void DropBoundingSet(const CapabilitySys& sys)
 const CapabilitySys kLinuxCapabilitySys = {SysGetresuid, SysGetresgid, setresuid,
                                            setresgid,    SysPrctl,     SysCapset};
 
-bool DropCapabilities(const CapabilitySys& sys, std::string* error)
+bool DropCapabilities(const CapabilitySys& sys, const char* name, std::string* error)
 {
     // Kernels before 4.3 have no ambient set (EINVAL): nothing to clear.
     sys.prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0);
@@ -76,18 +74,18 @@ bool DropCapabilities(const CapabilitySys& sys, std::string* error)
     gid_t rgid, egid, sgid;
     sys.getresgid(&rgid, &egid, &sgid);
     if ((egid != rgid || sgid != rgid) && sys.setresgid(rgid, rgid, rgid) != 0) {
-        *error = Failed("setresgid", errno);
+        *error = Failed(name, "setresgid", errno);
         return false;
     }
     uid_t ruid, euid, suid;
     sys.getresuid(&ruid, &euid, &suid);
     if ((euid != ruid || suid != ruid) && sys.setresuid(ruid, ruid, ruid) != 0) {
-        *error = Failed("setresuid", errno);
+        *error = Failed(name, "setresuid", errno);
         return false;
     }
     const unsigned none[2] = {0, 0};
     if (sys.capset(none, none, none) != 0) {
-        *error = Failed("capset", errno);
+        *error = Failed(name, "capset", errno);
         return false;
     }
     return true;

@@ -26,6 +26,7 @@ extern const CapabilitySys kLinuxCapabilitySys;
 // (without CAP_SETPCAP it may not, which is no error), goes back to the
 // real user and group ids when they differ from the effective or saved
 // ones (setuid and setgid programs), and empties the effective, permitted
-// and inheritable sets.  On failure *error holds one line; the process may
-// then still hold privileges and must not go on.
-[[nodiscard]] bool DropCapabilities(const CapabilitySys& sys, std::string* error);
+// and inheritable sets.  On failure *error holds one line, which names the
+// program by name; the process may then still hold privileges and must not
+// go on.
+[[nodiscard]] bool DropCapabilities(const CapabilitySys& sys, const char* name, std::string* error);

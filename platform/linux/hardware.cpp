@@ -63,9 +63,9 @@ std::string ProgramPath()
 
 } // namespace
 
-bool OpenHardware(PortBackend* backend, std::string* error)
+bool OpenHardware(const char* name, PortBackend* backend, std::string* error)
 {
-    if (!SetUpPorts(kSystem, "", ProgramPath(), &g_ports, error))
+    if (!SetUpPorts(kSystem, "", {name, ProgramPath()}, &g_ports, error))
         return false;
     backend->in_byte = PortInByte;
     backend->out_byte = X86OutByte;
@@ -86,11 +86,11 @@ int ClaimedKernelPort(std::uint16_t base)
     return -1;
 }
 
-bool DropHardwareRights(std::string* error)
+bool DropHardwareRights(const char* name, std::string* error)
 {
     // What was gained stays: the ioperm grants are checked only when made,
     // and the ppdev claims live in descriptors already open.
-    if (DropCapabilities(kLinuxCapabilitySys, error))
+    if (DropCapabilities(kLinuxCapabilitySys, name, error))
         return true;
     ReleasePorts(kSystem, &g_ports);
     return false;
@@ -103,12 +103,12 @@ int ClaimedKernelPort(std::uint16_t)
     return -1;
 }
 
-bool DropHardwareRights(std::string*)
+bool DropHardwareRights(const char*, std::string*)
 {
     return true;
 }
 
-bool OpenHardware(PortBackend*, std::string* error)
+bool OpenHardware(const char*, PortBackend*, std::string* error)
 {
     *error = "this processor has no I/O port instructions, so it cannot drive a PC printer port; "
              "LPTPAD_SIM=demo runs the simulated PC";

@@ -8,8 +8,9 @@
 
 // Gains the right to use the machine's printer ports and fills in the
 // backend.  On failure nothing has been touched and *error holds one line
-// naming the cause and the remedy.
-[[nodiscard]] bool OpenHardware(PortBackend* backend, std::string* error);
+// naming the cause and the remedy; name is the program's, as the remedy
+// calls it.
+[[nodiscard]] bool OpenHardware(const char* name, PortBackend* backend, std::string* error);
 
 // N of the /dev/parportN through which the port at base is claimed, or -1
 // when the program drives it without the kernel's parport driver.
@@ -18,4 +19,4 @@
 // Drops every capability the program holds, once all that needs them is
 // done: from then on it can open nothing its user could not.  On failure
 // the ports are let go and *error holds one line.
-[[nodiscard]] bool DropHardwareRights(std::string* error);
+[[nodiscard]] bool DropHardwareRights(const char* name, std::string* error);

@@ -83,7 +83,7 @@ bool LockedDown(const LinuxSys& sys, const std::string& root, std::string* mode)
     return !mode->empty() && *mode != "none";
 }
 
-// The program's path as a single shell word, so that the remedy can be
+// A path as a single shell word, so that the remedy can be
 // pasted as it stands.
 std::string ShellWord(const std::string& word)
 {
@@ -105,22 +105,23 @@ bool PrivilegeError(int err)
 // One line for a refused privilege.  Lockdown (any mode) shuts both
 // /dev/mem and ioperm even to root, so while it is in force root or setcap
 // cannot help, whatever the refusal at hand said.
-std::string Refused(const LinuxSys& sys, const std::string& root, const std::string& program,
+std::string Refused(const LinuxSys& sys, const std::string& root, const ProgramIdentity& program,
                     const std::string& what, int err)
 {
     std::string mode;
     if (LockedDown(sys, root, &mode))
         return what + ": the kernel is locked down (" + mode + ") and refuses it even to root; " +
                kLockdownRemedy;
-    return what + " (" + std::strerror(err) +
-           "): run lptpad as root, or give it the rights once, as root: `" + kSetcap +
-           ShellWord(program) + "`";
+    return what + " (" + std::strerror(err) + "): run " + program.name +
+           " as root, or give it the rights once, as root: `" + kSetcap + ShellWord(program.path) +
+           "`";
 }
 
 // One line for an access that failed: a refused privilege gets its
 // remedy, anything else its cause.
-std::string AccessFailed(const LinuxSys& sys, const std::string& root, const std::string& program,
-                         int err, const std::string& no_right, const std::string& cannot)
+std::string AccessFailed(const LinuxSys& sys, const std::string& root,
+                         const ProgramIdentity& program, int err, const std::string& no_right,
+                         const std::string& cannot)
 {
     if (PrivilegeError(err))
         return Refused(sys, root, program, no_right, err);
@@ -128,7 +129,7 @@ std::string AccessFailed(const LinuxSys& sys, const std::string& root, const std
 }
 
 // *found says what the table held, for a user whose port is not there.
-bool ReadBiosTable(const LinuxSys& sys, const std::string& root, const std::string& program,
+bool ReadBiosTable(const LinuxSys& sys, const std::string& root, const ProgramIdentity& program,
                    std::uint16_t base[], std::string* found, std::string* error)
 {
     const int fd = sys.open((root + kDevMem).c_str(), O_RDONLY);
@@ -255,7 +256,7 @@ int KernelNumber(const std::vector<KernelPort>& kernel, std::uint16_t base)
 
 // ioperm for exactly the three registers: an access anywhere else then
 // faults instead of reaching some other device.
-bool GrantPorts(const LinuxSys& sys, const std::string& root, const std::string& program,
+bool GrantPorts(const LinuxSys& sys, const std::string& root, const ProgramIdentity& program,
                 const std::uint16_t base[], std::string* error)
 {
     for (int i = 0; i < kLptSlots; ++i) {
@@ -275,8 +276,8 @@ bool GrantPorts(const LinuxSys& sys, const std::string& root, const std::string&
 // The claim keeps print jobs and other drivers off the port for the whole
 // run.  PPCLAIM waits while someone else holds the port, so a holder named
 // in devices/active is reported instead of waited for.
-bool ClaimPort(const LinuxSys& sys, const std::string& root, const std::string& program, int number,
-               std::uint16_t base, int* claim_fd, std::string* error)
+bool ClaimPort(const LinuxSys& sys, const std::string& root, const ProgramIdentity& program,
+               int number, std::uint16_t base, int* claim_fd, std::string* error)
 {
     const std::string name = "parport" + std::to_string(number);
     const std::string dev = "/dev/" + name;
@@ -330,7 +331,7 @@ std::string KernelList(const std::vector<KernelPort>& kernel, bool listed)
 
 } // namespace
 
-bool SetUpPorts(const LinuxSys& sys, const std::string& root, const std::string& program,
+bool SetUpPorts(const LinuxSys& sys, const std::string& root, const ProgramIdentity& program,
                 LinuxPorts* ports, std::string* error)
 {
     for (int i = 0; i < kLptSlots; ++i) {

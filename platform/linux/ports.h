@@ -33,15 +33,22 @@ struct LinuxPorts {
     std::string search;
 };
 
+// The program asking for the ports, as a refused privilege's remedy names
+// it: by its own name, and by the path of its file for the setcap command.
+struct ProgramIdentity {
+    const char* name;
+    std::string path;
+};
+
 // Reads the BIOS table (root + /dev/mem), fills its empty slots from the
 // kernel's list (root + /proc/sys/dev/parport), gains ioperm for every port
 // found and claims through ppdev (root + /dev/parportN) each port the
 // kernel drives.  On failure *error holds one line naming the cause and the
-// remedy (a refused privilege names program, the path of the program file,
-// in the setcap command), every claim made so far is let go, and the ports
-// must not be used.
+// remedy (a refused privilege names program), every claim made so far is
+// let go, and the ports must not be used.
 [[nodiscard]] bool SetUpPorts(const LinuxSys& sys, const std::string& root,
-                              const std::string& program, LinuxPorts* ports, std::string* error);
+                              const ProgramIdentity& program, LinuxPorts* ports,
+                              std::string* error);
 
 // Lets go of every ppdev claim held in ports.
 void ReleasePorts(const LinuxSys& sys, LinuxPorts* ports);

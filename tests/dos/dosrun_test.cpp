@@ -270,6 +270,39 @@ TEST(DosRun, PlatformErrorsGoToStandardErrorBeforeAnyPortAccess)
     EXPECT_EQ(ok.trace, host.trace);
 }
 
+// /? alone is DOS's request for help: the usage and what the port number
+// means, as lptpad --help gives them on Linux, then exit code 0, before the
+// survey, so the port keeps its power-on values.  /? with anything else,
+// or followed by more, keeps the rule of the first character: '/' is -1.
+TEST(DosRun, SlashQuestionMarkGivesHelpBeforeAnyPortAccess)
+{
+    const std::string scenario = kE2e + "/key-waiting.scn";
+    const Traced host = RunOn(scenario, {"--help"}, false);
+    const std::size_t environment = host.run.out.find("\nEnvironment:");
+    ASSERT_NE(environment, std::string::npos) << host.run.out;
+    const std::string common = WithCrLf(host.run.out.substr(0, environment + 1));
+    for (const char* out : {"DOSRUN_STDOUT=device", "DOSRUN_STDOUT=file"}) {
+        SCOPED_TRACE(out);
+        const Traced dos = RunOn(scenario, {"/?"}, true, {out});
+        EXPECT_EQ(dos.run.exit_code, 0);
+        EXPECT_EQ(dos.run.err, "");
+        EXPECT_EQ(dos.run.out.substr(0, common.size()), common);
+        EXPECT_NE(dos.run.out.find("The manual: man lptpad", common.size()), std::string::npos)
+            << dos.run.out;
+        EXPECT_EQ(dos.trace, "final 0x278 data=0x81 ctrl=0xe\n");
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/?", "2"}, {"/?2"}, {"/"}, {"/h"}}) {
+        SCOPED_TRACE(args[0]);
+        const Traced want = RunOn(scenario, args, false);
+        const Traced dos = RunOn(scenario, args, true, {"DOSRUN_STDOUT=file"});
+        EXPECT_NE(want.run.out.find("port number -1 is out of range"), std::string::npos);
+        EXPECT_EQ(dos.run.out, WithCrLf(want.run.out));
+        EXPECT_EQ(dos.run.exit_code, 1);
+        EXPECT_EQ(dos.trace, want.trace);
+    }
+}
+
 // Starts the demo's live test, which runs until a key that never comes on
 // a pipe, lets it print for a while and kills it: what reached standard
 // output by then shows how the program buffers.

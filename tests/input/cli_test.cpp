@@ -116,6 +116,30 @@ TEST(InputCli, VersionIsTheProjects)
     EXPECT_EQ(run.out, "lptpad-input " LPTPAD_INPUT_VERSION "\n");
 }
 
+// The two programs word one failure alike, each under its own name.
+TEST(InputCli, AFailedWriteIsWordedAsLptpadWordsIt)
+{
+    for (const std::string& program : {std::string(LPTPAD_INPUT_PROGRAM), BuiltProgram()}) {
+        const std::string name = program.substr(program.rfind('/') + 1);
+        for (const char* request : {"--help", "--version"}) {
+            SCOPED_TRACE(name + " " + request);
+            const std::string err_path = TempPath("full.err");
+            const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            const int out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+            const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ProgramRun run;
+            WaitProgram(SpawnProgram(program, {request}, {"LPTPAD_SIM=demo"}, in, out, err), &run);
+            close(in);
+            close(out);
+            close(err);
+            EXPECT_EQ(run.exit_code, 1);
+            EXPECT_EQ(ReadFile(err_path),
+                      name + ": cannot write standard output: No space left on device\n");
+            unlink(err_path.c_str());
+        }
+    }
+}
+
 // Without a usable /dev/uinput the run stops at it, before the port is
 // probed: the trace holds no access at all, only the final latches as the
 // machine had them.  Where /dev/uinput works the device test covers it.
@@ -145,6 +169,13 @@ TEST(InputCli, ABadScenarioIsAPlatformError)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "lptpad-input: cannot open scenario file '/nonexistent/machine.scn': No "
                        "such file or directory\n");
+    // An empty name is refused as lptpad refuses it, by an ordinary user
+    // whom the ports would be refused if the program reached for them.
+    const ProgramRun empty = RunProgramAsNobody(LPTPAD_INPUT_PROGRAM, {"1"}, {"LPTPAD_SIM="});
+    EXPECT_EQ(empty.exit_code, 1);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.err, "lptpad-input: LPTPAD_SIM is empty: set it to demo or to a scenario file "
+                         "for the simulated PC, or unset it for the real printer ports\n");
 }
 
 } // namespace

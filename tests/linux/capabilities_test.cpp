@@ -158,7 +158,7 @@ TEST(DropCapabilities, EachKindOfPrivilegedStartEndsWithNothingHeld)
         std::copy(c.gid, c.gid + 3, g_fake.gid);
         g_fake.bounding_errno = c.bounding_errno;
         std::string error;
-        EXPECT_TRUE(DropCapabilities(kFake, &error)) << error;
+        EXPECT_TRUE(DropCapabilities(kFake, "lptpad", &error)) << error;
         EXPECT_EQ(g_fake.calls, c.calls);
         for (const auto& set : g_fake.sets)
             EXPECT_EQ(set[0] | set[1], 0u);
@@ -171,19 +171,20 @@ TEST(DropCapabilities, AFailureIsOneLineAndStopsThere)
     g_fake.uid[0] = 1000;
     g_fake.setresuid_errno = EPERM;
     std::string error;
-    EXPECT_FALSE(DropCapabilities(kFake, &error));
+    EXPECT_FALSE(DropCapabilities(kFake, "lptpad", &error));
     EXPECT_EQ(error, "cannot give up the program's privileges after taking the ports (setresuid: "
                      "Operation not permitted): a sandbox (seccomp or a security module) forbids "
                      "it; run lptpad outside it");
     EXPECT_EQ(g_fake.calls.back(), "setresuid 1000 1000 1000");
 
+    // Each program names itself.
     g_fake = Fake{};
     g_fake.capset_errno = EPERM;
     error.clear();
-    EXPECT_FALSE(DropCapabilities(kFake, &error));
+    EXPECT_FALSE(DropCapabilities(kFake, "lptpad-input", &error));
     EXPECT_EQ(error, "cannot give up the program's privileges after taking the ports (capset: "
                      "Operation not permitted): a sandbox (seccomp or a security module) forbids "
-                     "it; run lptpad outside it");
+                     "it; run lptpad-input outside it");
 }
 
 std::string StatusLine(const std::string& status, const std::string& name)
@@ -225,7 +226,7 @@ TEST(DropCapabilities, AChildThatDropsHoldsNoCapabilityAndKeepsItsDescriptors)
     if (pid == 0) {
         const int before = open("/proc/self/status", O_RDONLY);
         std::string error;
-        const bool ok = DropCapabilities(kLinuxCapabilitySys, &error);
+        const bool ok = DropCapabilities(kLinuxCapabilitySys, "lptpad", &error);
         std::string report = ok ? "ok\n" : error + "\n";
         report += ReadFile("/proc/self/status");
         report += open(locked.c_str(), O_RDONLY) >= 0 ? "locked: opened\n" : "locked: refused\n";

@@ -186,7 +186,7 @@ protected:
 
     bool Run(std::string* error)
     {
-        return SetUpPorts(kFakeSys, g_sys.root, kProgram, &ports_, error);
+        return SetUpPorts(kFakeSys, g_sys.root, {"lptpad", kProgram}, &ports_, error);
     }
 
     Table Bases() const
@@ -634,25 +634,29 @@ TEST_F(LinuxPortsTest, EachRefusalIsOneLineWithCauseAndRemedyAndNothingHeld)
 }
 
 // The remedy is pasted into a shell as it stands, so a path that the shell
-// would split or expand is quoted.
-TEST_F(LinuxPortsTest, TheRemedyNamesTheProgramAsOneShellWord)
+// would split or expand is quoted; and it names the program that asked,
+// lptpad-input as well as lptpad.
+TEST_F(LinuxPortsTest, TheRemedyNamesTheProgramAndItsFileAsOneShellWord)
 {
     const struct {
+        const char* name;
         std::string program;
         std::string word;
     } cases[] = {
-        {"/home/ann/lptpad-1.0/build/lptpad", "/home/ann/lptpad-1.0/build/lptpad"},
-        {"/home/ann/my tools/lptpad", "'/home/ann/my tools/lptpad'"},
-        {"/tmp/it's/$HOME", "'/tmp/it'\\''s/$HOME'"},
+        {"lptpad", "/home/ann/lptpad-1.0/build/lptpad", "/home/ann/lptpad-1.0/build/lptpad"},
+        {"lptpad", "/home/ann/my tools/lptpad", "'/home/ann/my tools/lptpad'"},
+        {"lptpad", "/tmp/it's/$HOME", "'/tmp/it'\\''s/$HOME'"},
+        {"lptpad-input", "/usr/bin/lptpad-input", "/usr/bin/lptpad-input"},
     };
     g_sys.ioperm_errno = EPERM;
     WriteMemory({0x378, 0, 0, 0}, k640KiB, 0x500);
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(SetUpPorts(kFakeSys, g_sys.root, c.program, &ports_, &error));
-        EXPECT_EQ(error, "no right to use I/O ports 0x378-0x37a (Operation not permitted): run "
-                         "lptpad as root, or give it the rights once, as root: "
-                         "`setcap cap_sys_rawio,cap_dac_override+ep " +
+        EXPECT_FALSE(SetUpPorts(kFakeSys, g_sys.root, {c.name, c.program}, &ports_, &error));
+        EXPECT_EQ(error, "no right to use I/O ports 0x378-0x37a (Operation not permitted): run " +
+                             std::string(c.name) +
+                             " as root, or give it the rights once, as root: "
+                             "`setcap cap_sys_rawio,cap_dac_override+ep " +
                              c.word + "`");
     }
 }

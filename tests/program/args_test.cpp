@@ -1,12 +1,17 @@
 // The port number is the first byte of the first argument, taken as a
 // signed char, minus '0'.  Each possible byte, the empty argument and no
 // argument at all go through the built program on machine.scn, whose four
-// slots give the four verdicts a number in range can get.
+// slots give the four verdicts a number in range can get.  --help and
+// --version, each the whole command line, are answered before anything is
+// opened; any other argument that starts like them keeps the rule.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "tester/version.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -117,6 +122,61 @@ TEST_F(Args, NoArgumentGivesUsageAndSurvey)
     std::string want = common_;
     want.insert(want.find("\n\n") + 2, "Usage: lptpad <port number>\n\n");
     EXPECT_EQ(run.out, want + "command error, missing parallel port number 1 - 4\n");
+}
+
+TEST_F(Args, OnlyAWholeCommandLineOfHelpOrVersionIsARequest)
+{
+    const std::vector<std::string> cases[] = {
+        {"--help", "1"},    {"0", "--help"}, {"--help2"}, {"--Help"}, {"-help"},
+        {"--version", "x"}, {"--versions"},  {"-"},       {"--"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : std::string()));
+        const ProgramRun run = RunProgram(args, kEnv);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.out, common_ + OutOfRange(args[0][0] - '0'));
+    }
+}
+
+ProgramRun RunUnprivileged(const std::vector<std::string>& args,
+                           const std::vector<std::string>& env)
+{
+    return RunProgramAsNobody(BuiltProgram(), args, env);
+}
+
+// Neither the scenario nor the trace is opened, so a scenario that cannot
+// be read changes nothing and the trace is never made: no BIOS table
+// lookup, no port access.  The user has no privilege at all.
+TEST(HelpAndVersion, AnsweredBeforeTheSimulatedPcOrThePortsAreOpened)
+{
+    const std::string trace = TempPath("request.trace");
+    const std::string environments[][2] = {
+        {LPTPAD_ARGS_MACHINE, "a scenario that runs"},
+        {"/nonexistent/machine.scn", "a scenario that cannot be opened"},
+        {"/dev/null", "a scenario that is not a regular file"},
+        {"", "an empty LPTPAD_SIM"},
+    };
+    for (const auto& env : environments) {
+        SCOPED_TRACE(env[1]);
+        unlink(trace.c_str());
+        const std::vector<std::string> vars{"LPTPAD_SIM=" + env[0], "LPTPAD_SIM_TRACE=" + trace};
+
+        const ProgramRun help = RunUnprivileged({"--help"}, vars);
+        EXPECT_EQ(help.exit_code, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind("Usage: lptpad <port number>\n", 0), 0u) << help.out;
+        for (const char* part : {"The port number is 1 to 4", "LPTPAD_SIM=demo", "LPTPAD_SIM=FILE",
+                                 "LPTPAD_SIM_TRACE=FILE", "man lptpad"})
+            EXPECT_NE(help.out.find(part), std::string::npos) << part;
+        EXPECT_EQ(help.out.find("lptpad " LPTPAD_VERSION ","), std::string::npos) << "a banner";
+
+        const ProgramRun version = RunUnprivileged({"--version"}, vars);
+        EXPECT_EQ(version.exit_code, 0);
+        EXPECT_EQ(version.err, "");
+        EXPECT_EQ(version.out, "lptpad " LPTPAD_VERSION "\n");
+
+        EXPECT_NE(access(trace.c_str(), F_OK), 0) << "the trace was made";
+    }
 }
 
 } // namespace

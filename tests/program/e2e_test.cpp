@@ -409,6 +409,21 @@ TEST(EndToEnd, BadScenarioIsOneLineBeforeAnything)
         "lptpad: cannot open scenario file '/nonexistent/x.scn': No such file or directory\n");
 }
 
+// "LPTPAD_SIM=" is a slip, not a request for the real ports: it is refused
+// before anything is opened, the trace included.  The run is an ordinary
+// user's, so that a program that did reach for the ports would be refused
+// them rather than drive this machine's.
+TEST(EndToEnd, AnEmptyScenarioNameIsRefusedNotTakenForTheRealPorts)
+{
+    const std::string trace = TempPath("empty-sim.trace");
+    unlink(trace.c_str());
+    const ProgramRun run =
+        RunProgramAsNobody(BuiltProgram(), {"1"}, {"LPTPAD_SIM=", "LPTPAD_SIM_TRACE=" + trace});
+    ExpectPlatformError(run, "lptpad: LPTPAD_SIM is empty: set it to demo or to a scenario file "
+                             "for the simulated PC, or unset it for the real printer ports\n");
+    EXPECT_NE(access(trace.c_str(), F_OK), 0) << "the trace was made";
+}
+
 TEST(EndToEnd, ScenarioMustBeARegularFileOfAtMostOneMebibyte)
 {
     const std::string dir = TempPath("scn-dir");

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,7 +98,8 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<st
 }
 
 ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>& args,
-                        const std::vector<std::string>& env, const char* stdin_path)
+                        const std::vector<std::string>& env, const char* stdin_path,
+                        ChildSetup setup)
 {
     const std::string out_path = TempPath("stdout");
     const std::string err_path = TempPath("stderr");
@@ -104,7 +107,7 @@ ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>&
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
-    const pid_t pid = SpawnProgram(path, args, env, in, out, err);
+    const pid_t pid = SpawnProgram(path, args, env, in, out, err, setup);
     close(in);
     close(out);
     close(err);
@@ -114,6 +117,29 @@ ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>&
     run.err = ReadFile(err_path);
     unlink(out_path.c_str());
     unlink(err_path.c_str());
+    return run;
+}
+
+namespace {
+
+void DropToNobody()
+{
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+        _exit(126);
+}
+
+} // namespace
+
+ProgramRun RunProgramAsNobody(const std::string& path, const std::vector<std::string>& args,
+                              const std::vector<std::string>& env)
+{
+    if (geteuid() != 0)
+        return RunProgramAt(path, args, env);
+    const std::string copy = TempPath("as-nobody");
+    std::ofstream(copy, std::ios::binary) << std::ifstream(path, std::ios::binary).rdbuf();
+    chmod(copy.c_str(), 0755);
+    ProgramRun run = RunProgramAt(copy, args, env, "/dev/null", DropToNobody);
+    unlink(copy.c_str());
     return run;
 }
 

@@ -19,14 +19,23 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
                       const char* stdin_path = "/dev/null");
 
-// The same with any program at path in place of the built one.
-ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>& args,
-                        const std::vector<std::string>& env, const char* stdin_path = "/dev/null");
-
 // Runs in the child just before the program is started, after its
 // descriptors and its session are set up: a signal disposition, a limit or
 // a closed descriptor that the program is to find at start.
 using ChildSetup = void (*)();
+
+// The same with any program at path in place of the built one, and setup
+// run in the child.
+ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>& args,
+                        const std::vector<std::string>& env, const char* stdin_path = "/dev/null",
+                        ChildSetup setup = nullptr);
+
+// The program at path run as an ordinary user: from root, as nobody with no
+// groups, from a copy in the temporary folder (the build tree may be where
+// nobody can reach it).  A run that would reach for the machine's own ports
+// is then refused them by the kernel, as any ordinary user is.
+ProgramRun RunProgramAsNobody(const std::string& path, const std::vector<std::string>& args,
+                              const std::vector<std::string>& env);
 
 // Starts path with args and the given descriptors as its standard input,
 // output and error (/dev/null when stderr_fd is -1), in a session of its

@@ -506,7 +506,7 @@ int main(int argc, char** argv)
         Fail("usage: dosrun PROGRAM.COM [ARGUMENT...]");
     const Options options = ReadOptions();
     const char* sim = std::getenv("LPTPAD_SIM");
-    if (!sim)
+    if (!sim || !*sim)
         Fail("LPTPAD_SIM must name the simulated PC: demo or a scenario file");
     std::string error;
     if (!OpenSimulatedPc(sim, std::getenv("LPTPAD_SIM_TRACE"), &g.backend, &error)) {
