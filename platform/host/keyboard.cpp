@@ -76,14 +76,23 @@ void OnStop(int sig)
     errno = saved_errno;
 }
 
+bool InLiveTestMode(const termios& t)
+{
+    return !(t.c_lflag & (ICANON | ECHO)) && t.c_cc[VMIN] == g_raw.c_cc[VMIN] &&
+           t.c_cc[VTIME] == g_raw.c_cc[VTIME];
+}
+
 // Only in the foreground: a job continued in the background (bg) would be
 // stopped with SIGTTOU for touching the terminal, and its key test does not
-// read the terminal anyway.
+// read the terminal anyway.  The terminal itself is asked, not the flag: a
+// stop this program did not see coming (SIGSTOP) leaves the flag set while
+// the shell puts its own mode back.
 void OnContinue(int)
 {
     const int saved_errno = errno;
-    if (g_owned && !g_changed && tcgetpgrp(g_fd) == getpgrp() &&
-        tcsetattr(g_fd, TCSANOW, &g_raw) == 0)
+    termios now;
+    if (g_owned && tcgetpgrp(g_fd) == getpgrp() && tcgetattr(g_fd, &now) == 0 &&
+        !InLiveTestMode(now) && tcsetattr(g_fd, TCSANOW, &g_raw) == 0)
         g_changed = 1;
     errno = saved_errno;
 }

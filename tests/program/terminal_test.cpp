@@ -327,40 +327,52 @@ char ProcessState(pid_t pid)
     return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
 }
 
-// Ctrl-Z and fg: the shell's mode while stopped, the live test's mode once
-// continued, and one key still ends the test.
+// Ctrl-Z and fg, or kill -STOP and fg: the shell's mode while stopped, the
+// live test's mode once continued, and one key still ends the test.  The
+// program never sees SIGSTOP, so for it the test puts the shell's mode
+// back itself, as a shell does when its job stops.
 TEST(Terminal, StopAndContinueSwitchTheTerminalModeBackAndForth)
 {
-    Pty pty;
-    const tcflag_t before = pty.LocalFlags();
     const std::string scn = WriteScenario("stop.scn", kJoystick);
-    int jp[2];
-    ASSERT_EQ(pipe2(jp, O_CLOEXEC), 0);
-    g_job_pid_pipe = jp[1];
-    const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t leader =
-        StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out, -1, RunAsForegroundJob);
-    close(out);
-    close(jp[1]);
-    pid_t job = -1;
-    ASSERT_EQ(read(jp[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
-    close(jp[0]);
+    for (int stop : {SIGTSTP, SIGSTOP}) {
+        SCOPED_TRACE(strsignal(stop));
+        Pty pty;
+        const tcflag_t before = pty.LocalFlags();
+        termios shell{};
+        tcgetattr(pty.slave, &shell);
+        int jp[2];
+        ASSERT_EQ(pipe2(jp, O_CLOEXEC), 0);
+        g_job_pid_pipe = jp[1];
+        const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t leader =
+            StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out, -1, RunAsForegroundJob);
+        close(out);
+        close(jp[1]);
+        pid_t job = -1;
+        ASSERT_EQ(read(jp[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+        close(jp[0]);
 
-    ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)));
-    kill(job, SIGTSTP);
-    EXPECT_TRUE(WaitFor([&] { return ProcessState(job) == 'T'; }, milliseconds(3000)))
-        << "the job did not stop";
-    EXPECT_EQ(pty.LocalFlags(), before) << "the terminal stayed raw while stopped";
+        ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)));
+        kill(job, stop);
+        EXPECT_TRUE(WaitFor([&] { return ProcessState(job) == 'T'; }, milliseconds(3000)))
+            << "the job did not stop";
+        if (stop == SIGSTOP)
+            tcsetattr(pty.slave, TCSANOW, &shell);
+        EXPECT_EQ(pty.LocalFlags(), before) << "the terminal stayed raw while stopped";
 
-    kill(job, SIGCONT);
-    EXPECT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)))
-        << "the terminal stayed in line mode after the job continued";
-    EXPECT_FALSE(pty.LocalFlags() & ECHO);
-    ASSERT_EQ(write(pty.master, "q", 1), 1);
-    ProgramRun run;
-    WaitProgram(leader, &run);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(pty.LocalFlags(), before);
+        kill(job, SIGCONT);
+        const bool raw = WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000));
+        EXPECT_TRUE(raw) << "the terminal stayed in line mode after the job continued";
+        EXPECT_FALSE(pty.LocalFlags() & ECHO);
+        // In line mode the key would never be seen: the job is ended instead.
+        if (!raw)
+            kill(job, SIGKILL);
+        ASSERT_EQ(write(pty.master, "q", 1), 1);
+        ProgramRun run;
+        WaitProgram(leader, &run);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(pty.LocalFlags(), before);
+    }
     unlink(scn.c_str());
 }
 
