@@ -28,9 +28,17 @@ constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, 
                                  SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV,
                                  SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS};
 
-void PutBack()
+// Leaving for good, what was typed while the program held the terminal is
+// discarded: the key that ended the live test, or a Ctrl-D that the shell
+// would take for end of file and log out on, must not reach the shell.  A
+// stop keeps it, since the program reads on after fg.
+enum class Typed { kKeep, kDiscard };
+
+void PutBack(Typed typed)
 {
     if (g_changed) {
+        if (typed == Typed::kDiscard)
+            tcflush(g_fd, TCIFLUSH);
         tcsetattr(g_fd, TCSANOW, &g_saved);
         g_changed = 0;
     }
@@ -51,7 +59,7 @@ void SetDefault(int sig)
 void OnFatal(int sig)
 {
     const int saved_errno = errno;
-    PutBack();
+    PutBack(Typed::kDiscard);
     SetDefault(sig);
     raise(sig);
     errno = saved_errno;
@@ -65,7 +73,7 @@ void Install(int sig, void (*handler)(int));
 void OnStop(int sig)
 {
     const int saved_errno = errno;
-    PutBack();
+    PutBack(Typed::kKeep);
     SetDefault(sig);
     sigset_t set;
     sigemptyset(&set);
@@ -132,7 +140,7 @@ void Prepare(int fd)
 void RestoreKeyboard()
 {
     g_owned = 0;
-    PutBack();
+    PutBack(Typed::kDiscard);
 }
 
 bool KeyWaitingOn(int fd)

@@ -20,66 +20,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "tests/support/pty.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    Pty()
-    {
-        termios t{};
-        cfmakeraw(&t);
-        t.c_lflag |= ICANON | ECHO | ISIG;
-        EXPECT_EQ(openpty(&master, &slave, nullptr, &t, nullptr), 0);
-        fcntl(master, F_SETFD, FD_CLOEXEC);
-        fcntl(slave, F_SETFD, FD_CLOEXEC);
-    }
-    ~Pty()
-    {
-        close(master);
-        close(slave);
-    }
-    tcflag_t LocalFlags() const
-    {
-        termios t{};
-        tcgetattr(slave, &t);
-        return t.c_lflag;
-    }
-};
-
-// Reads from fd until `want` has been seen or the time is up.
-std::string ReadUntil(int fd, const std::string& want, milliseconds limit)
-{
-    std::string got;
-    const auto end = Clock::now() + limit;
-    while (got.find(want) == std::string::npos && Clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 20) == 1) {
-            char buf[4096];
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    return got;
-}
-
-bool WaitFor(const std::function<bool()>& ready, milliseconds limit)
-{
-    const auto end = Clock::now() + limit;
-    while (!ready()) {
-        if (Clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
-}
 
 std::string WriteScenario(const std::string& name, const std::string& text)
 {
@@ -136,25 +83,31 @@ TEST(Terminal, PipeIsFullyBuffered)
     unlink(scn.c_str());
 }
 
-TEST(Terminal, OneKeyEndsTheLiveTestAndStaysUnread)
+// The key is never read by the program, yet nothing typed during the live
+// test is left for the shell: not the key, not an Enter that would give an
+// empty prompt, not a Ctrl-D that would log the user out.
+TEST(Terminal, OneKeyEndsTheLiveTestAndNothingReachesTheShell)
 {
-    Pty pty;
-    const tcflag_t before = pty.LocalFlags();
     const std::string scn = WriteScenario("key.scn", kJoystick);
-    const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out);
-    close(out);
-    ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)))
-        << "the terminal never left line mode";
-    EXPECT_FALSE(pty.LocalFlags() & ECHO);
-    ASSERT_EQ(write(pty.master, "q", 1), 1); // no Enter
-    ProgramRun run;
-    WaitProgram(pid, &run);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(pty.LocalFlags(), before);
-    int waiting = 0;
-    ioctl(pty.slave, FIONREAD, &waiting);
-    EXPECT_EQ(waiting, 1) << "the key was read";
+    for (const char* key : {"q", "\r", "\x04", "ab"}) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        Pty pty;
+        ASSERT_TRUE(pty.opened);
+        const termios before = pty.Settings();
+        const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out);
+        close(out);
+        ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)))
+            << "the terminal never left line mode";
+        EXPECT_FALSE(pty.LocalFlags() & ECHO);
+        const auto n = static_cast<ssize_t>(std::strlen(key));
+        ASSERT_EQ(write(pty.master, key, static_cast<std::size_t>(n)), n); // no Enter
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_TRUE(SameSettings(pty.Settings(), before));
+        EXPECT_EQ(pty.Unread(), 0) << "typed input left for the shell";
+    }
     unlink(scn.c_str());
 }
 
