@@ -15,12 +15,14 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/sim/scenario.h"
+#include "tests/support/pty.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -461,6 +463,79 @@ TEST(DosRun, AnythingNotProvidedStopsWithExitCode2)
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.exit_code, 2);
     }
+}
+
+// The program file is looked at before a byte of it is read: only a
+// regular file of a .COM program's size is taken, and a refusal leaves the
+// trace that the run would have written alone.
+TEST(DosRun, TheProgramMustBeARegularFileThatFitsAndIsCheckedFirst)
+{
+    const std::string dir = TempPath("com-dir");
+    const std::string fifo = TempPath("com-fifo");
+    const std::string big = TempPath("big.com");
+    const std::string empty = TempPath("empty.com");
+    const std::string trace = TempPath("keep.trace");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(big) << "x";
+    ASSERT_EQ(truncate(big.c_str(), 200 * 1024 * 1024), 0);
+    std::ofstream{empty};
+    const std::string fit = " is not a .COM program (";
+    const std::string limit = " bytes; 1 to 65278 fit)";
+    const struct {
+        std::string path;
+        std::string err;
+    } cases[] = {
+        {dir, "'" + dir + "' is not a regular file"},
+        {fifo, "'" + fifo + "' is not a regular file"}, // and no wait for a writer
+        {"/dev/zero", "'/dev/zero' is not a regular file"},
+        {big, "'" + big + "'" + fit + "209715200" + limit},
+        {empty, "'" + empty + "'" + fit + "0" + limit},
+        {"/nonexistent.com", "cannot open '/nonexistent.com': No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::ofstream(trace) << "kept\n";
+        const ProgramRun run = RunProgramAt(DOSRUN_PROGRAM, {c.path, "1"},
+                                            {"LPTPAD_SIM=demo", "LPTPAD_SIM_TRACE=" + trace});
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "dosrun: " + c.err + "\n");
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(ReadFile(trace), "kept\n");
+    }
+    rmdir(dir.c_str());
+    for (const std::string& f : {fifo, big, empty, trace})
+        unlink(f.c_str());
+}
+
+// dosrun asks lptpad's key test, which takes the terminal: a run ended by
+// a key gives it back exactly as it was, with nothing typed left for the
+// shell.
+TEST(DosRun, AKeyEndsTheRunWithTheTerminalAsItWas)
+{
+    const std::string scn = TempPath("dos-key.scn");
+    std::ofstream(scn) << "lpt 1 0x378\nport 0x378 bidirectional\njoystick 0x378\n";
+    for (const char* key : {"q", "\x04"}) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        Pty pty;
+        ASSERT_TRUE(pty.opened);
+        const termios before = pty.Settings();
+        const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t pid =
+            SpawnProgram(DOSRUN_PROGRAM, {LPTPAD_COM, "1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out);
+        close(out);
+        ASSERT_TRUE(
+            WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, std::chrono::milliseconds(5000)))
+            << "the terminal never left line mode";
+        ASSERT_EQ(write(pty.master, key, 1), 1);
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_TRUE(SameSettings(pty.Settings(), before))
+            << "local flags " << std::hex << pty.LocalFlags() << ", were " << before.c_lflag;
+        EXPECT_EQ(pty.Unread(), 0) << "typed input left for the shell";
+    }
+    unlink(scn.c_str());
 }
 
 TEST(DosRun, KeyTestsKeepALongRunGoing)

@@ -25,11 +25,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -383,18 +382,44 @@ Options ReadOptions()
     return o;
 }
 
+// Only a regular file that can be a .COM program is read, and its size is
+// known before the first byte: a directory, a device or a file the size of
+// a disk is refused at once, as DOS refuses it.
 std::vector<std::uint8_t> ReadImage(const char* path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        Fail(std::string("cannot open '") + path + "': " + std::strerror(errno));
-    std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad())
-        Fail(std::string("cannot read '") + path + "'");
-    if (image.empty() || image.size() > kMaxImageSize)
-        Fail(std::string("'") + path + "' is not a .COM program (" + std::to_string(image.size()) +
-             " bytes; 1 to " + std::to_string(kMaxImageSize) + " fit)");
+    const std::string name = std::string("'") + path + "'";
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        Fail("cannot open " + name + ": " + std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        Fail("cannot open " + name + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        Fail(name + " is not a regular file");
+    auto too_big = [&](std::uint64_t size) {
+        Fail(name + " is not a .COM program (" + std::to_string(size) + " bytes; 1 to " +
+             std::to_string(kMaxImageSize) + " fit)");
+    };
+    if (st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > kMaxImageSize)
+        too_big(static_cast<std::uint64_t>(st.st_size));
+    // The file may grow while it is read: one byte past the limit is
+    // enough to know it no longer fits.
+    std::vector<std::uint8_t> image(kMaxImageSize + 1);
+    std::size_t got = 0;
+    while (got < image.size()) {
+        const ssize_t n = read(fd, image.data() + got, image.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail("cannot read " + name + ": " + std::strerror(errno));
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (got == 0 || got > kMaxImageSize)
+        too_big(got);
+    image.resize(got);
     return image;
 }
 
@@ -508,6 +533,9 @@ int main(int argc, char** argv)
     const char* sim = std::getenv("LPTPAD_SIM");
     if (!sim)
         Fail("LPTPAD_SIM must name the simulated PC: demo or a scenario file");
+    // The trace is opened, and so emptied, only once the program and the
+    // scenario have been accepted.
+    const std::vector<std::uint8_t> image = ReadImage(argv[1]);
     std::string error;
     if (!OpenSimulatedPc(sim, std::getenv("LPTPAD_SIM_TRACE"), &g.backend, &error)) {
         std::fprintf(stderr, "lptpad: %s\n", error.c_str());
@@ -515,7 +543,10 @@ int main(int argc, char** argv)
     }
     g.stdout_device = options.stdout_device;
     g.cpu = options.cpu;
-    const std::vector<std::uint8_t> image = ReadImage(argv[1]);
+    // The key test is lptpad's, which takes the terminal at its first call;
+    // every way out of the runner gives it back, as lptpad's exit work does.
+    if (std::atexit(RestoreKeyboard) != 0)
+        Fail("the C library has no room for the work to be done at exit");
 
     Check(uc_open(UC_ARCH_X86, UC_MODE_16, &g.uc), "starting the emulator");
     Check(uc_mem_map(g.uc, 0, kMemorySize, UC_PROT_ALL), "mapping memory");
