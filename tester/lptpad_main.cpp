@@ -39,6 +39,7 @@ void LiveTest(bool four)
     // when the flags that make it change: `lptpad 1 >report.txt` would
     // otherwise fill the disk at the full sampling rate until a key.
     const bool every_pass = OutputIsDevice();
+    WriteOutEachPrint();
     LptPadFlags shown{};
     bool first = true;
     while (!PollKey()) {

@@ -26,6 +26,7 @@ constexpr std::uint16_t kDosDeviceInfo = 0x4400;
 constexpr std::uint16_t kDosExit = 0x4c00;
 
 TextStream g_stdout;
+bool g_stdout_device;
 TextStream g_stderr;
 ExitRoutines g_exit_routines;
 CommandLine g_command_line;
@@ -124,7 +125,13 @@ int PrintDiagnostic(const char* format, ...)
 
 bool OutputIsDevice()
 {
-    return g_stdout.flush_each_print;
+    return g_stdout_device;
+}
+
+void WriteOutEachPrint()
+{
+    TextStreamFlush(g_stdout);
+    g_stdout.flush_each_print = true;
 }
 
 int RegisterExitRoutine(void (*routine)())
@@ -135,7 +142,8 @@ int RegisterExitRoutine(void (*routine)())
 // Entered from start.S with the stack set and the storage zeroed.
 extern "C" [[noreturn]] void DosStart()
 {
-    TextStreamOpen(g_stdout, WriteStdout, IsCharacterDevice(DeviceInformation(kStdoutHandle)));
+    g_stdout_device = IsCharacterDevice(DeviceInformation(kStdoutHandle));
+    TextStreamOpen(g_stdout, WriteStdout, g_stdout_device);
     // Diagnostics show at once wherever they go.
     TextStreamOpen(g_stderr, WriteStderr, true);
     SplitCommandTail(CommandTail(), kProgramName, g_command_line);

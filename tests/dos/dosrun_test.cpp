@@ -6,6 +6,7 @@
 // own refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -272,9 +273,21 @@ TEST(DosRun, PlatformErrorsGoToStandardErrorBeforeAnyPortAccess)
     EXPECT_EQ(ok.trace, host.trace);
 }
 
+constexpr char kLiveHeader[] = "Hit any key to exit program.\r\n\r\n";
+
+// Status lines that have reached out, each ended by its CR.
+std::size_t LiveLines(const std::string& out)
+{
+    const std::size_t header = out.find(kLiveHeader);
+    if (header == std::string::npos)
+        return 0;
+    const std::string live = out.substr(header + sizeof kLiveHeader - 1);
+    return static_cast<std::size_t>(std::count(live.begin(), live.end(), '\r'));
+}
+
 // Starts the demo's live test, which runs until a key that never comes on
-// a pipe, lets it print for a while and kills it: what reached standard
-// output by then shows how the program buffers.
+// a pipe, lets it print a few status lines and kills it: what reached
+// standard output by then shows how the program buffers.
 std::string OutputWhenKilled(const std::vector<std::string>& env, int stdout_fd,
                              const std::string& out_path, int pty_master)
 {
@@ -286,7 +299,7 @@ std::string OutputWhenKilled(const std::vector<std::string>& env, int stdout_fd,
     close(key[0]);
     std::string got;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (got.size() < 2048 && std::chrono::steady_clock::now() < end) {
+    while (LiveLines(got) < 3 && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (pty_master < 0) {
             got = ReadFile(out_path);
@@ -313,14 +326,12 @@ std::string OutputWhenKilled(const std::vector<std::string>& env, int stdout_fd,
     return got;
 }
 
-constexpr char kLiveHeader[] = "Hit any key to exit program.\r\n\r\n";
-constexpr std::size_t kTextBlock = 512;
-
-// On a character device each print is written as it is made, so the
-// output stops after a whole status line; to a file it goes in whole
-// blocks.
+// Each print is written as it is made, on a character device from the
+// start and to a file once the live test starts, so the output holds the
+// whole report and stops after a whole status line.
 void ExpectWrittenPerPrint(const std::string& out)
 {
+    EXPECT_NE(out.find("Support for 4 button joystick detected\r\n"), std::string::npos) << out;
     const std::size_t header = out.find(kLiveHeader);
     ASSERT_NE(header, std::string::npos) << out;
     const std::string live = out.substr(header + sizeof kLiveHeader - 1);
@@ -330,35 +341,21 @@ void ExpectWrittenPerPrint(const std::string& out)
     EXPECT_EQ(live.back(), '\r');
 }
 
-void ExpectWrittenInBlocks(const std::string& out)
-{
-    ASSERT_GE(out.size(), kTextBlock);
-    EXPECT_EQ(out.size() % kTextBlock, 0u);
-}
-
-TEST(DosRun, OutputToADeviceIsWrittenPerPrintToAFileInBlocks)
+TEST(DosRun, OutputIsWrittenPerPrintOnADeviceAndOnceTheLiveTestStartsToAFile)
 {
     const std::string path = TempPath("killed");
-    const struct {
-        const char* env; // nullptr: the runner's own standard output decides
-        bool per_print;
-    } cases[] = {
-        {"DOSRUN_STDOUT=device", true},
-        {"DOSRUN_STDOUT=file", false},
-        {nullptr, false}, // a regular file
+    const char* const cases[] = {
+        "DOSRUN_STDOUT=device", "DOSRUN_STDOUT=file",
+        nullptr, // the runner's own standard output decides: a regular file
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.env ? c.env : "default");
+    for (const char* c : cases) {
+        SCOPED_TRACE(c ? c : "default");
         const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         std::vector<std::string> env;
-        if (c.env)
-            env.emplace_back(c.env);
-        const std::string got = OutputWhenKilled(env, out, path, -1);
+        if (c)
+            env.emplace_back(c);
+        ExpectWrittenPerPrint(OutputWhenKilled(env, out, path, -1));
         close(out);
-        if (c.per_print)
-            ExpectWrittenPerPrint(got);
-        else
-            ExpectWrittenInBlocks(got);
     }
     unlink(path.c_str());
 

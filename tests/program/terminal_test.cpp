@@ -2,6 +2,7 @@
 // output shows, how it sees a key, and that the terminal is put back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -53,33 +54,124 @@ TEST(Terminal, StatusLineShowsAtOnceOnACharacterDevice)
     unlink(scn.c_str());
 }
 
-TEST(Terminal, PipeIsFullyBuffered)
+const char kLiveHeader[] = "Hit any key to exit program.\n\n";
+const char kFirstLine[] = "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0\r";
+
+// `lptpad 1 | tee log`: everything up to the live test arrives as the live
+// test starts, in one piece, and the first status line right after it,
+// long before a buffer's worth of lines has gathered.
+TEST(Terminal, APipeGetsTheReportAndEachStatusLineAtOnce)
 {
+    int keys[2];
     int p[2];
+    ASSERT_EQ(pipe2(keys, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
-    // The stick moves on every pass, so that every pass writes a line.
-    std::string moves;
-    for (int pass = 1; pass < 400; pass += 2)
-        moves += "at " + std::to_string(pass) + " up\nat " + std::to_string(pass + 1) + " none\n";
-    const std::string scn = WriteScenario("pipe.scn", kJoystick + moves + "key 20000\n");
-    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, in, p[1]);
-    close(in);
+    const std::string scn = WriteScenario("pipe.scn", kJoystick);
+    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, keys[0], p[1]);
+    close(keys[0]);
     close(p[1]);
-    // Written a line at a time, the banner would arrive on its own.
     pollfd pf{p[0], POLLIN, 0};
-    ASSERT_EQ(poll(&pf, 1, 5000), 1);
+    ASSERT_EQ(poll(&pf, 1, 1000), 1);
     char buf[65536];
     const ssize_t first = read(p[0], buf, sizeof buf);
-    EXPECT_GE(first, 4096);
-    std::string all(buf, static_cast<std::size_t>(first > 0 ? first : 0));
-    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
-        all.append(buf, static_cast<std::size_t>(n));
-    close(p[0]);
+    const std::string head(buf, static_cast<std::size_t>(first > 0 ? first : 0));
+    EXPECT_NE(head.find("Support for 4 button joystick detected\n"), std::string::npos) << head;
+    EXPECT_NE(head.find(kLiveHeader), std::string::npos) << "not written in one piece: " << head;
+    const std::string rest = head.find(kFirstLine) != std::string::npos
+                                 ? std::string()
+                                 : ReadUntil(p[0], kFirstLine, milliseconds(1000));
+    EXPECT_NE((head + rest).find(std::string(kLiveHeader) + kFirstLine), std::string::npos)
+        << head + rest;
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the output came only at exit";
+    close(keys[1]); // end of file: the key
     ProgramRun run;
     WaitProgram(pid, &run);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(all.substr(all.size() - 2), "\r\n");
+    close(p[0]);
+    unlink(scn.c_str());
+}
+
+// `lptpad 1 > report.txt`, then Ctrl-C: the file keeps the survey, the
+// verdict, the register dump and the status lines written so far.
+TEST(Terminal, AFileKeepsTheReportWhenABreakEndsTheLiveTest)
+{
+    const std::string path = TempPath("report.txt");
+    const std::string scn = WriteScenario("report.scn", kJoystick);
+    int keys[2];
+    ASSERT_EQ(pipe2(keys, O_CLOEXEC), 0);
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, keys[0], out);
+    close(keys[0]);
+    close(out);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(path).find(kFirstLine) != std::string::npos; },
+                        milliseconds(3000)));
+    kill(pid, SIGINT);
+    ProgramRun run;
+    WaitProgram(pid, &run);
+    EXPECT_EQ(run.signal, SIGINT);
+    const std::string report = ReadFile(path);
+    EXPECT_EQ(report.rfind("lptpad ", 0), 0u) << report;
+    for (const char* text : {"Parallel port 1 (0x378) is bidirectional using control port bit 5\n",
+                             "Support for 4 button joystick detected\n",
+                             "CtrlRegAddr   = 0x37a (0xc4)\n", kLiveHeader, kFirstLine})
+        EXPECT_NE(report.find(text), std::string::npos) << text;
+    close(keys[1]);
+    unlink(path.c_str());
+    unlink(scn.c_str());
+}
+
+// Standard output left non-blocking by another program, with a reader that
+// pauses: the program waits for room and loses nothing, where a failed
+// write would end the run with "Resource temporarily unavailable".
+TEST(Terminal, ANonBlockingOutputWithASlowReaderLosesNothing)
+{
+    // The stick moves on every pass, so a pipe gets a line per pass too.
+    std::string moves;
+    for (int pass = 1; pass < 4000; pass += 2)
+        moves += "at " + std::to_string(pass) + " up\nat " + std::to_string(pass + 1) + " none\n";
+    const std::string scn = WriteScenario("slow.scn", kJoystick + moves + "key 4000\n");
+    const std::string err_path = TempPath("slow.err");
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        Pty pty;
+        int p[2] = {-1, -1};
+        ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+        if (terminal) {
+            termios raw{};
+            cfmakeraw(&raw);
+            tcsetattr(pty.slave, TCSANOW, &raw);
+        }
+        const int reader = terminal ? pty.master : p[0];
+        const int writer = terminal ? pty.slave : p[1];
+        // The flag belongs to the open file, which the program shares.
+        ASSERT_EQ(fcntl(writer, F_SETFL, fcntl(writer, F_GETFL) | O_NONBLOCK), 0);
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, in, writer, err);
+        close(in);
+        close(err);
+        if (!terminal)
+            close(p[1]);
+        std::string got;
+        for (int pause = 0; pause < 3; ++pause) {
+            std::this_thread::sleep_for(milliseconds(200));
+            got += ReadUntil(reader, "\x01", milliseconds(20));
+        }
+        // Then as fast as it comes, until the final line end.
+        const auto end = Clock::now() + milliseconds(20000);
+        while (got.find("\r\n") == std::string::npos && Clock::now() < end)
+            got += ReadUntil(reader, "\r\n", milliseconds(100));
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        EXPECT_EQ(ReadFile(err_path), "");
+        EXPECT_EQ(run.exit_code, 0);
+        const auto lines = std::count(got.begin(), got.end(), '\r');
+        EXPECT_GE(lines, 3999) << "status lines lost";
+        close(p[0]);
+        if (terminal)
+            close(p[1]);
+    }
+    unlink(err_path.c_str());
     unlink(scn.c_str());
 }
 
