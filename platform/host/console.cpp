@@ -35,7 +35,7 @@ void ReportFailure(int err)
 {
     g_failed = true;
     g_used = 0;
-    std::fprintf(stderr, "%s: cannot write standard output: %s\n", g_program,
+    std::fprintf(stderr, "%s: " LPTPAD_CANNOT_WRITE_STDOUT_TEXT "\n", g_program,
                  std::strerror(err != 0 ? err : EIO));
 }
 
@@ -96,6 +96,25 @@ int Put(const char* p, std::size_t n)
     return 0;
 }
 
+// The live test prints one line per pass to a character device: that
+// line goes from the formatting buffer to the writer without a copy.
+int Emit(const char* p, std::size_t n)
+{
+    if (g_flush_each && g_used == 0)
+        return WriteAll(p, n);
+    int err = Put(p, n);
+    if (err == 0 && g_flush_each)
+        err = WriteBuffer();
+    return err;
+}
+
+int EmitLonger(const char* format, std::va_list ap, std::size_t length)
+{
+    std::vector<char> text(length + 1);
+    std::vsnprintf(text.data(), text.size(), format, ap);
+    return Emit(text.data(), length);
+}
+
 } // namespace
 
 void SetupOutput()
@@ -107,8 +126,6 @@ void SetupOutput()
 
 int Print(const char* format, ...)
 {
-    if (g_failed)
-        return 0;
     std::va_list ap;
     va_start(ap, format);
     // Every text of the program fits the line; a longer one is formatted
@@ -118,23 +135,15 @@ int Print(const char* format, ...)
     va_copy(copy, ap);
     const int n = std::vsnprintf(line, sizeof line, format, copy);
     va_end(copy);
-    if (n < 0) {
-        va_end(ap);
-        OutputFailed(errno);
-    }
-    const auto length = static_cast<std::size_t>(n);
-    std::vector<char> longer;
-    const char* text = line;
-    if (length >= sizeof line) {
-        longer.resize(length + 1);
-        std::vsnprintf(longer.data(), longer.size(), format, ap);
-        text = longer.data();
-    }
+    int err = 0;
+    if (n < 0)
+        err = errno;
+    else if (static_cast<std::size_t>(n) < sizeof line)
+        err = Emit(line, static_cast<std::size_t>(n));
+    else
+        err = EmitLonger(format, ap, static_cast<std::size_t>(n));
     va_end(ap);
-    int err = Put(text, length);
-    if (err == 0 && g_flush_each)
-        err = WriteBuffer();
-    if (err != 0)
+    if (err != 0 || n < 0)
         OutputFailed(err);
     return n;
 }

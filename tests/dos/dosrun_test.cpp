@@ -374,6 +374,80 @@ TEST(DosRun, OutputIsWrittenPerPrintOnADeviceAndOnceTheLiveTestStartsToAFile)
     ExpectWrittenPerPrint(got);
 }
 
+void CloseStdout()
+{
+    close(1);
+}
+
+// LPTPAD.COM with standard output on /dev/full or closed, as DOS reports
+// it: a short count for a file on a full disk, an error for a device.
+// The first failure is one line on standard error and exit code 1, after
+// the exit routine has put the port back; a failure of the final write,
+// after the exit routines, is reported the same way.
+TEST(DosRun, AFailedWriteOfStandardOutputIsOneLineAndExitCodeOne)
+{
+    const std::string one_button = kE2e + "/one-button.scn";
+    const std::string no_ports = kE2e + "/no-ports.scn";
+    const std::string empty_table =
+        "lptpad: the BIOS table at 0040:0008 holds 0x0, 0x0, 0x0, 0x0\n";
+    const std::string ruled_out =
+        "lptpad: four buttons ruled out: after 0x0a the control register read 0xc4, bits 1 to 3 = "
+        "2 where a port that reads its pins shows 5; it reads a constant or drives those lines "
+        "push-pull, so FIRE_2 to FIRE_4 cannot be seen: try another port mode (standard or PS/2) "
+        "in the firmware setup\n";
+    // The port's registers as found and as the driver puts them back
+    // (its control register reads 0xc4, whose writable bits are 0x04).
+    const std::string untouched = "final 0x3bc data=0x0 ctrl=0xc\n";
+    const std::string put_back = "final 0x3bc data=0x0 ctrl=0x4\n";
+    const struct {
+        const char* what;
+        std::string scenario;
+        const char* arg;
+        const char* mode;
+        bool closed;
+        std::string diagnostics; // what the run says before it fails
+        std::string err;
+        std::string finals;
+    } cases[] = {
+        // The first 512-byte block fills in the register dump, with the
+        // port held.
+        {"a file on a full disk", one_button, "1", "DOSRUN_STDOUT=file", false, ruled_out,
+         "disk full", put_back},
+        {"a full disk at the final write", no_ports, "3", "DOSRUN_STDOUT=file", false, empty_table,
+         "disk full", ""},
+        // A device gets the banner at once, before any port is touched.
+        {"a device that fails", one_button, "1", "DOSRUN_STDOUT=device", false, "", "access denied",
+         untouched},
+        {"a closed file", one_button, "1", "DOSRUN_STDOUT=file", true, ruled_out, "invalid handle",
+         put_back},
+        {"a closed device", no_ports, "3", "DOSRUN_STDOUT=device", true, "", "invalid handle", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string trace = TempPath("trace");
+        const std::string err_path = TempPath("err");
+        const int out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const pid_t pid =
+            SpawnProgram(DOSRUN_PROGRAM, {LPTPAD_COM, c.arg},
+                         {"LPTPAD_SIM=" + c.scenario, "LPTPAD_SIM_TRACE=" + trace, c.mode}, in, out,
+                         err, c.closed ? CloseStdout : nullptr);
+        close(in);
+        close(out);
+        close(err);
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(WithoutCr(ReadFile(err_path)),
+                  c.diagnostics + "lptpad: cannot write standard output: " + c.err + "\n");
+        const std::string got = ReadFile(trace);
+        EXPECT_EQ(got.substr(std::min(got.find("final "), got.size())), c.finals);
+        unlink(trace.c_str());
+        unlink(err_path.c_str());
+    }
+}
+
 // Small programs of a few instructions for the runner itself.
 std::string WriteCom(const std::string& name, const std::vector<unsigned char>& code)
 {

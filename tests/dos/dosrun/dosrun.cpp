@@ -34,6 +34,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/host/keyboard.h"
+#include "platform/host/startup.h"
 #include "platform/sim/sim.h"
 #include "portio/bios_table.h"
 
@@ -79,6 +80,7 @@ constexpr std::uint32_t kCarryFlag = 0x0001;
 constexpr std::uint16_t kDeviceInfoConsole = 0x80d3;
 constexpr std::uint16_t kDeviceInfoFile = 0x0842;
 constexpr std::uint16_t kDosErrorAccessDenied = 5;
+constexpr std::uint16_t kDosErrorInvalidHandle = 6;
 
 enum class Cpu { k8086, k286, k386 };
 
@@ -246,19 +248,26 @@ void DosWrite()
         return;
     }
     std::size_t done = 0;
-    while (done < count) {
+    int err = 0;
+    while (done < count && err == 0) {
         const ssize_t w = write(handle, data.data() + done, count - done);
         if (w < 0 && errno == EINTR)
             continue;
-        if (w <= 0) {
-            SetReg16(UC_X86_REG_AX, kDosErrorAccessDenied);
-            SetCarry(true);
-            return;
-        }
-        done += static_cast<std::size_t>(w);
+        if (w > 0)
+            done += static_cast<std::size_t>(w);
+        else
+            err = w < 0 ? errno : EIO;
     }
-    SetReg16(UC_X86_REG_AX, count);
-    SetCarry(false);
+    // A file on a full disk takes what fits and says so only by the count,
+    // as DOS does; anything else, and any device, is an error return.
+    const bool file = handle == 1 && !g.stdout_device;
+    if (done == count || (file && err == ENOSPC)) {
+        SetReg16(UC_X86_REG_AX, static_cast<std::uint16_t>(done));
+        SetCarry(false);
+        return;
+    }
+    SetReg16(UC_X86_REG_AX, err == EBADF ? kDosErrorInvalidHandle : kDosErrorAccessDenied);
+    SetCarry(true);
 }
 
 // AX=4400h: device information of handle BX in DX.
@@ -527,6 +536,10 @@ std::string Stopped(uc_err err)
 
 int main(int argc, char** argv)
 {
+    // As lptpad does: a closed standard output is opened read-only on
+    // /dev/null, so that the program's writes to it fail, rather than
+    // going to whatever file takes its number next.
+    OpenStandardDescriptors();
     if (argc < 2)
         Fail("usage: dosrun PROGRAM.COM [ARGUMENT...]");
     const Options options = ReadOptions();
