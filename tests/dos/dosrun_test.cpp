@@ -563,6 +563,8 @@ TEST(DosRun, TheProgramMustBeARegularFileThatFitsAndIsCheckedFirst)
         {big, "'" + big + "'" + fit + "209715200" + limit},
         {empty, "'" + empty + "'" + fit + "0" + limit},
         {"/nonexistent.com", "cannot open '/nonexistent.com': No such file or directory"},
+        {"/nonexistent\x1b[31m\n.com",
+         "cannot open '/nonexistent\\x1b[31m\\x0a.com': No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

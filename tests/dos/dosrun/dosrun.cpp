@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/quote.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/startup.h"
 #include "platform/sim/sim.h"
@@ -371,7 +372,7 @@ Options ReadOptions()
         else if (std::strcmp(s, "file") == 0)
             o.stdout_device = false;
         else
-            Fail(std::string("DOSRUN_STDOUT must be device or file, not '") + s + "'");
+            Fail(std::string("DOSRUN_STDOUT must be device or file, not ") + Quote(s));
     }
     if (const char* s = std::getenv("DOSRUN_CPU")) {
         if (std::strcmp(s, "8086") == 0)
@@ -379,13 +380,11 @@ Options ReadOptions()
         else if (std::strcmp(s, "286") == 0)
             o.cpu = Cpu::k286;
         else if (std::strcmp(s, "386") != 0)
-            Fail(std::string("DOSRUN_CPU must be 8086, 286 or 386, not '") + s + "'");
+            Fail(std::string("DOSRUN_CPU must be 8086, 286 or 386, not ") + Quote(s));
     }
     if (const char* s = std::getenv("DOSRUN_PARAGRAPHS")) {
         if (!ParseNumber(s, 0xffff, &o.paragraphs))
-            Fail(std::string(
-                     "DOSRUN_PARAGRAPHS must be a number of paragraphs up to 0xffff, not '") +
-                 s + "'");
+            Fail("DOSRUN_PARAGRAPHS must be a number of paragraphs up to 0xffff, not " + Quote(s));
         o.paragraphs_given = true;
     }
     return o;
@@ -396,7 +395,7 @@ Options ReadOptions()
 // a disk is refused at once, as DOS refuses it.
 std::vector<std::uint8_t> ReadImage(const char* path)
 {
-    const std::string name = std::string("'") + path + "'";
+    const std::string name = Quote(path, kShownNameMax);
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         Fail("cannot open " + name + ": " + std::strerror(errno));
