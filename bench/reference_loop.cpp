@@ -4,8 +4,7 @@
 // key test is a count, as the simulated PC's `key N` is, so the loop ends
 // after PASSES passes.  A character device gets every line at once; a file
 // or a pipe gets a line only when it differs from the one last written,
-// through a buffer written out when it fills, as the program's own full
-// buffering does.
+// and then at once, as the program's live test writes it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +22,6 @@ int main(int argc, char** argv)
     struct stat st;
     const bool each = fstat(STDOUT_FILENO, &st) == 0 && S_ISCHR(st.st_mode);
 
-    char buf[BUFSIZ];
-    std::size_t used = 0;
     char last[128];
     int last_n = 0;
     for (unsigned long i = 0; i < passes; ++i) {
@@ -36,24 +33,14 @@ int main(int argc, char** argv)
             int(i >> 12 & 1), int(i >> 13 & 1), int(i >> 14 & 1), int(i >> 15 & 1),
             int(i >> 16 & 1), int(i >> 17 & 1), int(i >> 18 & 1), int(i >> 19 & 1));
         const auto len = static_cast<std::size_t>(n);
-        if (each) {
-            if (write(STDOUT_FILENO, line, len) < 0)
-                return 1;
-            continue;
+        if (!each) {
+            if (n == last_n && std::memcmp(line, last, len) == 0)
+                continue;
+            std::memcpy(last, line, len);
+            last_n = n;
         }
-        if (n == last_n && std::memcmp(line, last, len) == 0)
-            continue;
-        std::memcpy(last, line, len);
-        last_n = n;
-        // One byte is kept for the final newline.
-        if (used + len >= sizeof buf) {
-            if (write(STDOUT_FILENO, buf, used) < 0)
-                return 1;
-            used = 0;
-        }
-        std::memcpy(buf + used, line, len);
-        used += len;
+        if (write(STDOUT_FILENO, line, len) < 0)
+            return 1;
     }
-    buf[used++] = '\n';
-    return write(STDOUT_FILENO, buf, used) >= 0 ? 0 : 1;
+    return write(STDOUT_FILENO, "\n", 1) >= 0 ? 0 : 1;
 }

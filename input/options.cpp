@@ -1,11 +1,13 @@
 #include "input/options.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <getopt.h>
 
 #include "input/device.h"
 #include "input/sampler.h"
+#include "platform/backend/quote.h"
 #include "tester/version.h"
 
 const char kHelpText[] =
@@ -67,12 +69,12 @@ bool ParseRate(const char* text, int* rate, std::string* error)
 {
     long v = 0;
     if (!ParseNumber(text, &v)) {
-        *error = std::string("the rate '") + text + "' is not a whole number of samples per second";
+        *error = "the rate " + Quote(text) + " is not a whole number of samples per second";
         return false;
     }
     if (v < kMinRate || v > kMaxRate) {
-        *error = std::string("the rate ") + text + " is out of range (" + std::to_string(kMinRate) +
-                 "-" + std::to_string(kMaxRate) + " samples per second)";
+        *error = "the rate " + Shown(text, kShownWordMax) + " is out of range (" +
+                 std::to_string(kMinRate) + "-" + std::to_string(kMaxRate) + " samples per second)";
         return false;
     }
     *rate = static_cast<int>(v);
@@ -88,19 +90,65 @@ bool ParseButtons(const char* text, Buttons* buttons, std::string* error)
     else if (std::strcmp(text, "4") == 0)
         *buttons = Buttons::kFour;
     else {
-        *error = std::string("the button count '") + text + "' is not auto, 1 or 4";
+        *error = "the button count " + Quote(text) + " is not auto, 1 or 4";
         return false;
     }
     return true;
+}
+
+// The length of the UTF-8 sequence that starts at p (at most n bytes), or
+// 0 when it is not a valid one or encodes a control character (C1,
+// U+0080 to U+009F): the name reaches every tool that lists input devices.
+std::size_t PrintableUtf8(const unsigned char* p, std::size_t n)
+{
+    if (p[0] >= 0x20 && p[0] <= 0x7e)
+        return 1;
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (p[0] >= 0xc2 && p[0] <= 0xdf) {
+        len = 2;
+        cp = p[0] & 0x1fu;
+    } else if (p[0] >= 0xe0 && p[0] <= 0xef) {
+        len = 3;
+        cp = p[0] & 0x0fu;
+    } else if (p[0] >= 0xf0 && p[0] <= 0xf4) {
+        len = 4;
+        cp = p[0] & 0x07u;
+    } else {
+        return 0;
+    }
+    if (len > n)
+        return 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+        cp = cp << 6 | (p[i] & 0x3fu);
+    }
+    // Overlong forms, surrogates and what lies past U+10FFFF are not UTF-8.
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[len] || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff || cp <= 0x9f)
+        return 0;
+    return len;
 }
 
 bool ParseName(const char* text, std::string* name, std::string* error)
 {
     const std::size_t n = std::strlen(text);
     if (n == 0 || n >= kMaxDeviceName) {
-        *error = "the device name must be 1 to " + std::to_string(kMaxDeviceName - 1) +
-                 " bytes long, not " + std::to_string(n);
+        *error = "the option '--name' takes 1 to " + std::to_string(kMaxDeviceName - 1) +
+                 " bytes, not " + std::to_string(n);
         return false;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t len = PrintableUtf8(p + i, n - i);
+        if (len == 0) {
+            *error = "the option '--name' takes printable text (ASCII, or UTF-8 without control "
+                     "characters), not " +
+                     Quote(text);
+            return false;
+        }
+        i += len;
     }
     *name = text;
     return true;
@@ -109,7 +157,7 @@ bool ParseName(const char* text, std::string* name, std::string* error)
 bool ParsePort(const char* text, int* port, std::string* error)
 {
     if (text[0] < '1' || text[0] > '4' || text[1] != '\0') {
-        *error = std::string("the port '") + text + "' is not 1, 2, 3 or 4";
+        *error = "the port " + Quote(text) + " is not 1, 2, 3 or 4";
         return false;
     }
     *port = text[0] - '0';
@@ -128,8 +176,8 @@ std::string OptionError(int c, int argc, char** argv)
                    (c == ':' ? "' needs a value" : "' takes no value");
     }
     if (optopt != 0)
-        return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-    return std::string("unknown option '") + arg + "'";
+        return "unknown option " + Quote(std::string("-") + static_cast<char>(optopt));
+    return "unknown option " + Quote(arg);
 }
 
 } // namespace
@@ -183,7 +231,7 @@ Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error)
         return Parsed::kUsageError;
     }
     if (optind + 1 < argc) {
-        *error = std::string("unexpected argument '") + argv[optind + 1] + "'";
+        *error = "unexpected argument " + Quote(argv[optind + 1]);
         return Parsed::kUsageError;
     }
     return ParsePort(argv[optind], &options->port, error) ? Parsed::kRun : Parsed::kUsageError;

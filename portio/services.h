@@ -10,8 +10,13 @@
 [[nodiscard]] bool PollKey();
 
 // printf-style output to standard output (%d, %x, %s, %c, %%).  Written out
-// at once when standard output is a character device, buffered otherwise.
+// at once when standard output is a character device, buffered otherwise
+// until WriteOutEachPrint.
 int Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// What every platform says, after its name, when a write of standard
+// output fails, with the system's reason.
+#define LPTPAD_CANNOT_WRITE_STDOUT_TEXT "cannot write standard output: %s"
 
 // One line on standard error, the diagnostic stream, with the program's
 // name and ": " in front, written out at once.  Nothing that a script
@@ -26,6 +31,13 @@ void ExplainMissingPort(std::int16_t n);
 // True when standard output is a character device (a console, a printer),
 // which shows every print at once; false for a file or a pipe.
 [[nodiscard]] bool OutputIsDevice();
+
+// Writes out what standard output holds and, from then on, every print at
+// its end, wherever standard output goes.  The live test calls it as it
+// starts, so that a file or a pipe has the survey and the verdict at once
+// and each status line as it is made, and a run ended by a break key or a
+// signal keeps them.
+void WriteOutEachPrint();
 
 // Runs routine at normal process exit, after routines registered later.
 int RegisterExitRoutine(void (*routine)());

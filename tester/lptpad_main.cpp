@@ -42,6 +42,7 @@ void LiveTest(int buttons)
     // when the flags that make it change: `lptpad 1 >report.txt` would
     // otherwise fill the disk at the full sampling rate until a key.
     const bool every_pass = OutputIsDevice();
+    WriteOutEachPrint();
     LptPadFlags shown{};
     bool first = true;
     while (!PollKey()) {

@@ -31,13 +31,20 @@ constexpr std::uint16_t kDosDeviceInfo = 0x4400;
 constexpr std::uint16_t kDosExit = 0x4c00;
 
 TextStream g_stdout;
+bool g_stdout_device;
 TextStream g_stderr;
 ExitRoutines g_exit_routines;
 CommandLine g_command_line;
 
-// DOS function 0x40.  A short count without an error means the disk is
-// full; nothing more can be written then.
-void WriteHandle(std::uint16_t handle, const char* data, std::uint16_t length)
+constexpr std::uint16_t kWriteDone = 0;
+// Not a DOS error code: fewer bytes written than asked, without carry,
+// which is how DOS says the disk is full.
+constexpr std::uint16_t kWriteShort = 0xffff;
+constexpr std::uint16_t kDosErrorInvalidHandle = 6;
+constexpr std::uint16_t kDosErrorAccessDenied = 5;
+
+// DOS function 0x40: kWriteDone, kWriteShort or the DOS error code.
+std::uint16_t WriteHandle(std::uint16_t handle, const char* data, std::uint16_t length)
 {
     while (length != 0) {
         std::uint16_t written;
@@ -46,21 +53,59 @@ void WriteHandle(std::uint16_t handle, const char* data, std::uint16_t length)
                              : "=a"(written), "=@ccc"(failed)
                              : "a"(kDosWriteHandle), "b"(handle), "c"(length), "d"(data)
                              : "memory");
-        if (failed || written == 0 || written > length)
-            return;
+        if (failed)
+            return written;
+        if (written == 0 || written > length)
+            return kWriteShort;
         data += written;
         length = static_cast<std::uint16_t>(length - written);
     }
+    return kWriteDone;
 }
 
+const char* WriteFailure(std::uint16_t result)
+{
+    switch (result) {
+    case kWriteShort:
+        return "disk full";
+    case kDosErrorAccessDenied:
+        return "access denied";
+    case kDosErrorInvalidHandle:
+        return "invalid handle";
+    default:
+        return "DOS error";
+    }
+}
+
+[[noreturn]] void ExitProcess(int code);
+
+// Set once the program is on its way out, when a failed write can only
+// change the exit code.
+bool g_exiting;
+int g_exit_code;
+// The first failed write of standard output is reported, and nothing is
+// written there again.
+bool g_stdout_failed;
+
+// A report that does not arrive is no report: the first failure ends the
+// program through the normal exit path, so the port is put back.
 void WriteStdout(const char* data, std::uint16_t length)
 {
-    WriteHandle(kStdoutHandle, data, length);
+    if (g_stdout_failed)
+        return;
+    const std::uint16_t result = WriteHandle(kStdoutHandle, data, length);
+    if (result == kWriteDone)
+        return;
+    g_stdout_failed = true;
+    PrintDiagnostic(LPTPAD_CANNOT_WRITE_STDOUT_TEXT "\n", WriteFailure(result));
+    if (!g_exiting)
+        ExitProcess(1);
+    g_exit_code = 1;
 }
 
 void WriteStderr(const char* data, std::uint16_t length)
 {
-    WriteHandle(kStderrHandle, data, length);
+    (void)WriteHandle(kStderrHandle, data, length);
 }
 
 // DOS function 0x4400; a failure counts as a file, which is buffered.
@@ -87,11 +132,15 @@ int PrintTo(TextStream& stream, const char* format, std::va_list ap)
     return n;
 }
 
+// To a file the buffer's last block, often the whole report, is written
+// only here, after the exit routines: its failure still sets exit code 1.
 [[noreturn]] void ExitProcess(int code)
 {
+    g_exiting = true;
+    g_exit_code = code;
     RunExitRoutines(g_exit_routines);
     TextStreamFlush(g_stdout);
-    const auto ax = static_cast<std::uint16_t>(kDosExit | (code & 0xff));
+    const auto ax = static_cast<std::uint16_t>(kDosExit | (g_exit_code & 0xff));
     __asm__ __volatile__("int $0x21" : : "a"(ax));
     __builtin_unreachable();
 }
@@ -129,7 +178,13 @@ int PrintDiagnostic(const char* format, ...)
 
 bool OutputIsDevice()
 {
-    return g_stdout.flush_each_print;
+    return g_stdout_device;
+}
+
+void WriteOutEachPrint()
+{
+    TextStreamFlush(g_stdout);
+    g_stdout.flush_each_print = true;
 }
 
 int RegisterExitRoutine(void (*routine)())
@@ -140,7 +195,8 @@ int RegisterExitRoutine(void (*routine)())
 // Entered from start.S with the stack set and the storage zeroed.
 extern "C" [[noreturn]] void DosStart()
 {
-    TextStreamOpen(g_stdout, WriteStdout, IsCharacterDevice(DeviceInformation(kStdoutHandle)));
+    g_stdout_device = IsCharacterDevice(DeviceInformation(kStdoutHandle));
+    TextStreamOpen(g_stdout, WriteStdout, g_stdout_device);
     // Diagnostics show at once wherever they go.
     TextStreamOpen(g_stderr, WriteStderr, true);
     SplitCommandTail(CommandTail(), kProgramName, g_command_line);

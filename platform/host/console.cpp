@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include <stdio_ext.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,19 +17,26 @@
 namespace {
 
 const char* g_program = "lptpad";
+// Standard output is a character device.
+bool g_device;
+// Every print is written out at its end: on a character device always, on
+// a file or a pipe once the live test has started.
 bool g_flush_each;
 // Set once standard output has failed: the reason is on standard error
 // and nothing more is written there.
 bool g_failed;
 
+// Standard output's own buffer rather than stdio's, so that every byte
+// goes through the one writer below.
+char g_buffer[BUFSIZ];
+std::size_t g_used;
+
 void ReportFailure(int err)
 {
     g_failed = true;
-    std::fprintf(stderr, "%s: cannot write standard output: %s\n", g_program,
+    g_used = 0;
+    std::fprintf(stderr, "%s: " LPTPAD_CANNOT_WRITE_STDOUT_TEXT "\n", g_program,
                  std::strerror(err != 0 ? err : EIO));
-    // Whatever stdio still holds would only fail again at exit, or raise
-    // SIGPIPE there after the failure was reported.
-    __fpurge(stdout);
 }
 
 // A report that shows nothing is no report: the program ends here, through
@@ -39,14 +47,22 @@ void ReportFailure(int err)
     std::exit(1);
 }
 
-// Hands a whole line to the device in one write; what the device took
-// only in part is written on from where it stopped.
+// The one writer of standard output.  What the device took only in part
+// is written on from where it stopped.  A descriptor that another program
+// left non-blocking (a terminal, a pipe) answers EAGAIN while its reader
+// is slow: that is a wait for room, not a failure.
 int WriteAll(const char* p, std::size_t n)
 {
     while (n > 0) {
         const ssize_t w = write(STDOUT_FILENO, p, n);
         if (w < 0 && errno == EINTR)
             continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd room{STDOUT_FILENO, POLLOUT, 0};
+            if (poll(&room, 1, -1) < 0 && errno != EINTR)
+                return errno;
+            continue;
+        }
         if (w < 0)
             return errno;
         // No progress and no error: retrying would spin for ever.
@@ -58,44 +74,77 @@ int WriteAll(const char* p, std::size_t n)
     return 0;
 }
 
+int WriteBuffer()
+{
+    const std::size_t n = g_used;
+    g_used = 0;
+    return n != 0 ? WriteAll(g_buffer, n) : 0;
+}
+
+// Buffers text, writing the buffer out whenever it fills; a text longer
+// than the whole buffer goes straight after what was buffered before it.
+int Put(const char* p, std::size_t n)
+{
+    if (g_used + n > sizeof g_buffer) {
+        if (const int err = WriteBuffer())
+            return err;
+        if (n >= sizeof g_buffer)
+            return WriteAll(p, n);
+    }
+    std::memcpy(g_buffer + g_used, p, n);
+    g_used += n;
+    return 0;
+}
+
+// The live test prints one line per pass to a character device: that
+// line goes from the formatting buffer to the writer without a copy.
+int Emit(const char* p, std::size_t n)
+{
+    if (g_flush_each && g_used == 0)
+        return WriteAll(p, n);
+    int err = Put(p, n);
+    if (err == 0 && g_flush_each)
+        err = WriteBuffer();
+    return err;
+}
+
+int EmitLonger(const char* format, std::va_list ap, std::size_t length)
+{
+    std::vector<char> text(length + 1);
+    std::vsnprintf(text.data(), text.size(), format, ap);
+    return Emit(text.data(), length);
+}
+
 } // namespace
 
 void SetupOutput()
 {
     struct stat st;
-    g_flush_each = fstat(STDOUT_FILENO, &st) == 0 && S_ISCHR(st.st_mode);
-    std::setvbuf(stdout, nullptr, g_flush_each ? _IOLBF : _IOFBF, BUFSIZ);
+    g_device = fstat(STDOUT_FILENO, &st) == 0 && S_ISCHR(st.st_mode);
+    g_flush_each = g_device;
 }
 
 int Print(const char* format, ...)
 {
     std::va_list ap;
     va_start(ap, format);
-    if (g_flush_each) {
-        // The live test prints one line per pass to a character device; going
-        // through stdio's buffer and then flushing it costs more than the
-        // formatting itself.  The stdio buffer is always empty here, since
-        // every print is written out, so the order of output is unchanged.
-        char line[256];
-        std::va_list copy;
-        va_copy(copy, ap);
-        const int n = std::vsnprintf(line, sizeof line, format, copy);
-        va_end(copy);
-        if (n >= 0 && static_cast<std::size_t>(n) < sizeof line) {
-            va_end(ap);
-            const int err = WriteAll(line, static_cast<std::size_t>(n));
-            if (err != 0)
-                OutputFailed(err);
-            return n;
-        }
-    }
-    errno = 0;
-    int n = std::vprintf(format, ap);
+    // Every text of the program fits the line; a longer one is formatted
+    // again at its own length.
+    char line[256];
+    std::va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(line, sizeof line, format, copy);
+    va_end(copy);
+    int err = 0;
+    if (n < 0)
+        err = errno;
+    else if (static_cast<std::size_t>(n) < sizeof line)
+        err = Emit(line, static_cast<std::size_t>(n));
+    else
+        err = EmitLonger(format, ap, static_cast<std::size_t>(n));
     va_end(ap);
-    if (n >= 0 && g_flush_each && std::fflush(stdout) != 0)
-        n = -1;
-    if (n < 0 || std::ferror(stdout))
-        OutputFailed(errno);
+    if (err != 0 || n < 0)
+        OutputFailed(err);
     return n;
 }
 
@@ -121,7 +170,16 @@ const char* ProgramName()
 
 bool OutputIsDevice()
 {
-    return g_flush_each;
+    return g_device;
+}
+
+void WriteOutEachPrint()
+{
+    g_flush_each = true;
+    if (g_failed)
+        return;
+    if (const int err = WriteBuffer())
+        OutputFailed(err);
 }
 
 bool PrintText(const char* text)
@@ -137,9 +195,9 @@ bool FlushOutput()
 {
     if (g_failed)
         return true;
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return true;
-    ReportFailure(errno);
-    return false;
+    if (const int err = WriteBuffer()) {
+        ReportFailure(err);
+        return false;
+    }
+    return true;
 }

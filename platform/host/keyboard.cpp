@@ -28,9 +28,17 @@ constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, 
                                  SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV,
                                  SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS};
 
-void PutBack()
+// Leaving for good, what was typed while the program held the terminal is
+// discarded: the key that ended the live test, or a Ctrl-D that the shell
+// would take for end of file and log out on, must not reach the shell.  A
+// stop keeps it, since the program reads on after fg.
+enum class Typed { kKeep, kDiscard };
+
+void PutBack(Typed typed)
 {
     if (g_changed) {
+        if (typed == Typed::kDiscard)
+            tcflush(g_fd, TCIFLUSH);
         tcsetattr(g_fd, TCSANOW, &g_saved);
         g_changed = 0;
     }
@@ -51,7 +59,7 @@ void SetDefault(int sig)
 void OnFatal(int sig)
 {
     const int saved_errno = errno;
-    PutBack();
+    PutBack(Typed::kDiscard);
     SetDefault(sig);
     raise(sig);
     errno = saved_errno;
@@ -65,7 +73,7 @@ void Install(int sig, void (*handler)(int));
 void OnStop(int sig)
 {
     const int saved_errno = errno;
-    PutBack();
+    PutBack(Typed::kKeep);
     SetDefault(sig);
     sigset_t set;
     sigemptyset(&set);
@@ -76,14 +84,23 @@ void OnStop(int sig)
     errno = saved_errno;
 }
 
+bool InLiveTestMode(const termios& t)
+{
+    return !(t.c_lflag & (ICANON | ECHO)) && t.c_cc[VMIN] == g_raw.c_cc[VMIN] &&
+           t.c_cc[VTIME] == g_raw.c_cc[VTIME];
+}
+
 // Only in the foreground: a job continued in the background (bg) would be
 // stopped with SIGTTOU for touching the terminal, and its key test does not
-// read the terminal anyway.
+// read the terminal anyway.  The terminal itself is asked, not the flag: a
+// stop this program did not see coming (SIGSTOP) leaves the flag set while
+// the shell puts its own mode back.
 void OnContinue(int)
 {
     const int saved_errno = errno;
-    if (g_owned && !g_changed && tcgetpgrp(g_fd) == getpgrp() &&
-        tcsetattr(g_fd, TCSANOW, &g_raw) == 0)
+    termios now;
+    if (g_owned && tcgetpgrp(g_fd) == getpgrp() && tcgetattr(g_fd, &now) == 0 &&
+        !InLiveTestMode(now) && tcsetattr(g_fd, TCSANOW, &g_raw) == 0)
         g_changed = 1;
     errno = saved_errno;
 }
@@ -123,7 +140,7 @@ void Prepare(int fd)
 void RestoreKeyboard()
 {
     g_owned = 0;
-    PutBack();
+    PutBack(Typed::kDiscard);
 }
 
 bool KeyWaitingOn(int fd)

@@ -4,7 +4,8 @@
 // action ends the process, and while the process is stopped (SIGTSTP); on
 // SIGCONT in the foreground the live test's mode is set again.  Anything
 // else on standard input counts as a key once it is readable, end of file
-// included.  The key itself is never read.
+// included.  The key itself is never read; leaving the terminal at exit or
+// on a signal that ends the process discards it.
 #pragma once
 
 [[nodiscard]] bool StdinKeyWaiting();
@@ -13,5 +14,6 @@
 [[nodiscard]] bool KeyWaitingOn(int fd);
 
 // Puts the terminal back as it was before the first key test, if it was
-// changed, and keeps it so from then on.  Safe to call more than once.
+// changed, discarding what was typed meanwhile and still unread, and keeps
+// it so from then on.  Safe to call more than once.
 void RestoreKeyboard();

@@ -15,6 +15,7 @@
 #include <linux/ppdev.h>
 
 #include "platform/backend/hex.h"
+#include "platform/backend/quote.h"
 #include "portio/bios_table.h"
 
 namespace {
@@ -84,13 +85,24 @@ bool LockedDown(const LinuxSys& sys, const std::string& root, std::string* mode)
 }
 
 // A path as a single shell word, so that the remedy can be
-// pasted as it stands.
+// pasted as it stands.  A path with bytes that are not printable text is
+// written the way the shell reads escapes, $'...', so that the error line
+// stays one line of text and still names the file.
 std::string ShellWord(const std::string& word)
 {
     if (!word.empty() &&
         word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                "0123456789/._+-") == std::string::npos)
         return word;
+    const bool printable = std::all_of(word.begin(), word.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7e;
+    });
+    if (!printable) {
+        std::string escaped;
+        for (char c : word)
+            escaped += c == '\'' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+        return "$'" + Shown(escaped, escaped.size()) + "'";
+    }
     std::string quoted = "'";
     for (char c : word)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/backend/quote.h"
 #include "platform/sim/sim.h"
 #include "portio/bios_table.h"
 #include "portio/lpt_registers.h"
@@ -254,7 +255,7 @@ std::vector<SimEvent> SortedEvents(const std::vector<SimEvent>& events, bool tim
 
 std::string CannotWriteTrace(const std::string& path, int error)
 {
-    return "cannot write trace file '" + path + "': " + std::strerror(error);
+    return "cannot write trace file " + Quote(path, kShownNameMax) + ": " + std::strerror(error);
 }
 
 // What the scenario put in the table, for the lines after "does not
@@ -317,7 +318,8 @@ bool ReadScenarioFile(const char* path, std::string* text, struct stat* st, std:
 {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *error = std::string("cannot open scenario file '") + path + "': " + std::strerror(errno);
+        *error =
+            "cannot open scenario file " + Quote(path, kShownNameMax) + ": " + std::strerror(errno);
         return false;
     }
     const char* problem = nullptr;
@@ -353,7 +355,7 @@ bool ReadScenarioFile(const char* path, std::string* text, struct stat* st, std:
     }
     close(fd);
     if (problem) {
-        *error = std::string(path) + ": " + problem;
+        *error = Shown(path, kShownNameMax) + ": " + problem;
         return false;
     }
     return true;
@@ -368,8 +370,8 @@ std::FILE* OpenTrace(const char* path, const struct stat* scenario, std::string*
     if (fd >= 0 && fstat(fd, &st) == 0) {
         if (scenario && st.st_dev == scenario->st_dev && st.st_ino == scenario->st_ino) {
             close(fd);
-            *error = std::string("trace file '") + path +
-                     "' is the scenario file; name another file for the trace";
+            *error = "trace file " + Quote(path, kShownNameMax) +
+                     " is the scenario file; name another file for the trace";
             return nullptr;
         }
         // Only a regular file has a length to cut; a device or a pipe is

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/backend/hex.h"
+#include "platform/backend/quote.h"
 #include "portio/bios_table.h"
 
 namespace {
@@ -38,28 +39,6 @@ Words Split(std::string_view line)
             words.push_back(line.substr(start, i - start));
     }
     return words;
-}
-
-// A word of the file as an error line shows it: the line must stay one
-// short line of text whatever the file holds, a NUL or a megabyte included.
-std::string Quote(std::string_view word)
-{
-    constexpr std::size_t kMaxShown = 40;
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "'";
-    for (std::size_t i = 0; i < word.size() && i < kMaxShown; ++i) {
-        const auto c = static_cast<unsigned char>(word[i]);
-        if (c >= 0x20 && c <= 0x7e) {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    if (word.size() > kMaxShown)
-        out += "...";
-    return out + "'";
 }
 
 // Decimal or 0x-hex, no sign, at most max.
@@ -164,7 +143,7 @@ private:
 
     bool FailAt(int line, const std::string& what)
     {
-        *error_ = std::string(name_) + ":" + std::to_string(line) + ": " + what;
+        *error_ = Shown(name_, kShownNameMax) + ":" + std::to_string(line) + ": " + what;
         return false;
     }
 

@@ -6,6 +6,7 @@
 // own refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -15,12 +16,14 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/sim/scenario.h"
+#include "tests/support/pty.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -303,9 +306,21 @@ TEST(DosRun, SlashQuestionMarkGivesHelpBeforeAnyPortAccess)
     }
 }
 
+constexpr char kLiveHeader[] = "Hit any key to exit program.\r\n\r\n";
+
+// Status lines that have reached out, each ended by its CR.
+std::size_t LiveLines(const std::string& out)
+{
+    const std::size_t header = out.find(kLiveHeader);
+    if (header == std::string::npos)
+        return 0;
+    const std::string live = out.substr(header + sizeof kLiveHeader - 1);
+    return static_cast<std::size_t>(std::count(live.begin(), live.end(), '\r'));
+}
+
 // Starts the demo's live test, which runs until a key that never comes on
-// a pipe, lets it print for a while and kills it: what reached standard
-// output by then shows how the program buffers.
+// a pipe, lets it print a few status lines and kills it: what reached
+// standard output by then shows how the program buffers.
 std::string OutputWhenKilled(const std::vector<std::string>& env, int stdout_fd,
                              const std::string& out_path, int pty_master)
 {
@@ -317,7 +332,7 @@ std::string OutputWhenKilled(const std::vector<std::string>& env, int stdout_fd,
     close(key[0]);
     std::string got;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (got.size() < 2048 && std::chrono::steady_clock::now() < end) {
+    while (LiveLines(got) < 3 && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (pty_master < 0) {
             got = ReadFile(out_path);
@@ -344,14 +359,12 @@ std::string OutputWhenKilled(const std::vector<std::string>& env, int stdout_fd,
     return got;
 }
 
-constexpr char kLiveHeader[] = "Hit any key to exit program.\r\n\r\n";
-constexpr std::size_t kTextBlock = 512;
-
-// On a character device each print is written as it is made, so the
-// output stops after a whole status line; to a file it goes in whole
-// blocks.
+// Each print is written as it is made, on a character device from the
+// start and to a file once the live test starts, so the output holds the
+// whole report and stops after a whole status line.
 void ExpectWrittenPerPrint(const std::string& out)
 {
+    EXPECT_NE(out.find("Support for 4 button joystick detected\r\n"), std::string::npos) << out;
     const std::size_t header = out.find(kLiveHeader);
     ASSERT_NE(header, std::string::npos) << out;
     const std::string live = out.substr(header + sizeof kLiveHeader - 1);
@@ -361,35 +374,21 @@ void ExpectWrittenPerPrint(const std::string& out)
     EXPECT_EQ(live.back(), '\r');
 }
 
-void ExpectWrittenInBlocks(const std::string& out)
-{
-    ASSERT_GE(out.size(), kTextBlock);
-    EXPECT_EQ(out.size() % kTextBlock, 0u);
-}
-
-TEST(DosRun, OutputToADeviceIsWrittenPerPrintToAFileInBlocks)
+TEST(DosRun, OutputIsWrittenPerPrintOnADeviceAndOnceTheLiveTestStartsToAFile)
 {
     const std::string path = TempPath("killed");
-    const struct {
-        const char* env; // nullptr: the runner's own standard output decides
-        bool per_print;
-    } cases[] = {
-        {"DOSRUN_STDOUT=device", true},
-        {"DOSRUN_STDOUT=file", false},
-        {nullptr, false}, // a regular file
+    const char* const cases[] = {
+        "DOSRUN_STDOUT=device", "DOSRUN_STDOUT=file",
+        nullptr, // the runner's own standard output decides: a regular file
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.env ? c.env : "default");
+    for (const char* c : cases) {
+        SCOPED_TRACE(c ? c : "default");
         const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         std::vector<std::string> env;
-        if (c.env)
-            env.emplace_back(c.env);
-        const std::string got = OutputWhenKilled(env, out, path, -1);
+        if (c)
+            env.emplace_back(c);
+        ExpectWrittenPerPrint(OutputWhenKilled(env, out, path, -1));
         close(out);
-        if (c.per_print)
-            ExpectWrittenPerPrint(got);
-        else
-            ExpectWrittenInBlocks(got);
     }
     unlink(path.c_str());
 
@@ -406,6 +405,80 @@ TEST(DosRun, OutputToADeviceIsWrittenPerPrintToAFileInBlocks)
     close(slave);
     close(master);
     ExpectWrittenPerPrint(got);
+}
+
+void CloseStdout()
+{
+    close(1);
+}
+
+// LPTPAD.COM with standard output on /dev/full or closed, as DOS reports
+// it: a short count for a file on a full disk, an error for a device.
+// The first failure is one line on standard error and exit code 1, after
+// the exit routine has put the port back; a failure of the final write,
+// after the exit routines, is reported the same way.
+TEST(DosRun, AFailedWriteOfStandardOutputIsOneLineAndExitCodeOne)
+{
+    const std::string one_button = kE2e + "/one-button.scn";
+    const std::string no_ports = kE2e + "/no-ports.scn";
+    const std::string empty_table =
+        "lptpad: the BIOS table at 0040:0008 holds 0x0, 0x0, 0x0, 0x0\n";
+    const std::string ruled_out =
+        "lptpad: four buttons ruled out: after 0x0a the control register read 0xc4, bits 1 to 3 = "
+        "2 where a port that reads its pins shows 5; it reads a constant or drives those lines "
+        "push-pull, so FIRE_2 to FIRE_4 cannot be seen: try another port mode (standard or PS/2) "
+        "in the firmware setup\n";
+    // The port's registers as found and as the driver puts them back
+    // (its control register reads 0xc4, whose writable bits are 0x04).
+    const std::string untouched = "final 0x3bc data=0x0 ctrl=0xc\n";
+    const std::string put_back = "final 0x3bc data=0x0 ctrl=0x4\n";
+    const struct {
+        const char* what;
+        std::string scenario;
+        const char* arg;
+        const char* mode;
+        bool closed;
+        std::string diagnostics; // what the run says before it fails
+        std::string err;
+        std::string finals;
+    } cases[] = {
+        // The first 512-byte block fills in the register dump, with the
+        // port held.
+        {"a file on a full disk", one_button, "1", "DOSRUN_STDOUT=file", false, ruled_out,
+         "disk full", put_back},
+        {"a full disk at the final write", no_ports, "3", "DOSRUN_STDOUT=file", false, empty_table,
+         "disk full", ""},
+        // A device gets the banner at once, before any port is touched.
+        {"a device that fails", one_button, "1", "DOSRUN_STDOUT=device", false, "", "access denied",
+         untouched},
+        {"a closed file", one_button, "1", "DOSRUN_STDOUT=file", true, ruled_out, "invalid handle",
+         put_back},
+        {"a closed device", no_ports, "3", "DOSRUN_STDOUT=device", true, "", "invalid handle", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string trace = TempPath("trace");
+        const std::string err_path = TempPath("err");
+        const int out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const pid_t pid =
+            SpawnProgram(DOSRUN_PROGRAM, {LPTPAD_COM, c.arg},
+                         {"LPTPAD_SIM=" + c.scenario, "LPTPAD_SIM_TRACE=" + trace, c.mode}, in, out,
+                         err, c.closed ? CloseStdout : nullptr);
+        close(in);
+        close(out);
+        close(err);
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(WithoutCr(ReadFile(err_path)),
+                  c.diagnostics + "lptpad: cannot write standard output: " + c.err + "\n");
+        const std::string got = ReadFile(trace);
+        EXPECT_EQ(got.substr(std::min(got.find("final "), got.size())), c.finals);
+        unlink(trace.c_str());
+        unlink(err_path.c_str());
+    }
 }
 
 // Small programs of a few instructions for the runner itself.
@@ -494,6 +567,81 @@ TEST(DosRun, AnythingNotProvidedStopsWithExitCode2)
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.exit_code, 2);
     }
+}
+
+// The program file is looked at before a byte of it is read: only a
+// regular file of a .COM program's size is taken, and a refusal leaves the
+// trace that the run would have written alone.
+TEST(DosRun, TheProgramMustBeARegularFileThatFitsAndIsCheckedFirst)
+{
+    const std::string dir = TempPath("com-dir");
+    const std::string fifo = TempPath("com-fifo");
+    const std::string big = TempPath("big.com");
+    const std::string empty = TempPath("empty.com");
+    const std::string trace = TempPath("keep.trace");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(big) << "x";
+    ASSERT_EQ(truncate(big.c_str(), 200 * 1024 * 1024), 0);
+    std::ofstream{empty};
+    const std::string fit = " is not a .COM program (";
+    const std::string limit = " bytes; 1 to 65278 fit)";
+    const struct {
+        std::string path;
+        std::string err;
+    } cases[] = {
+        {dir, "'" + dir + "' is not a regular file"},
+        {fifo, "'" + fifo + "' is not a regular file"}, // and no wait for a writer
+        {"/dev/zero", "'/dev/zero' is not a regular file"},
+        {big, "'" + big + "'" + fit + "209715200" + limit},
+        {empty, "'" + empty + "'" + fit + "0" + limit},
+        {"/nonexistent.com", "cannot open '/nonexistent.com': No such file or directory"},
+        {"/nonexistent\x1b[31m\n.com",
+         "cannot open '/nonexistent\\x1b[31m\\x0a.com': No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::ofstream(trace) << "kept\n";
+        const ProgramRun run = RunProgramAt(DOSRUN_PROGRAM, {c.path, "1"},
+                                            {"LPTPAD_SIM=demo", "LPTPAD_SIM_TRACE=" + trace});
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "dosrun: " + c.err + "\n");
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(ReadFile(trace), "kept\n");
+    }
+    rmdir(dir.c_str());
+    for (const std::string& f : {fifo, big, empty, trace})
+        unlink(f.c_str());
+}
+
+// dosrun asks lptpad's key test, which takes the terminal: a run ended by
+// a key gives it back exactly as it was, with nothing typed left for the
+// shell.
+TEST(DosRun, AKeyEndsTheRunWithTheTerminalAsItWas)
+{
+    const std::string scn = TempPath("dos-key.scn");
+    std::ofstream(scn) << "lpt 1 0x378\nport 0x378 bidirectional\njoystick 0x378\n";
+    for (const char* key : {"q", "\x04"}) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        Pty pty;
+        ASSERT_TRUE(pty.opened);
+        const termios before = pty.Settings();
+        const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t pid =
+            SpawnProgram(DOSRUN_PROGRAM, {LPTPAD_COM, "1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out);
+        close(out);
+        ASSERT_TRUE(
+            WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, std::chrono::milliseconds(5000)))
+            << "the terminal never left line mode";
+        ASSERT_EQ(write(pty.master, key, 1), 1);
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_TRUE(SameSettings(pty.Settings(), before))
+            << "local flags " << std::hex << pty.LocalFlags() << ", were " << before.c_lflag;
+        EXPECT_EQ(pty.Unread(), 0) << "typed input left for the shell";
+    }
+    unlink(scn.c_str());
 }
 
 TEST(DosRun, KeyTestsKeepALongRunGoing)

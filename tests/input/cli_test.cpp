@@ -24,7 +24,7 @@ TEST(InputCli, UsageErrorsAreOneLineAndAHint)
 {
     struct Case {
         std::vector<std::string> args;
-        const char* line;
+        std::string line;
     } const cases[] = {
         {{}, "missing port number 1-4"},
         {{"0"}, "the port '0' is not 1, 2, 3 or 4"},
@@ -40,9 +40,40 @@ TEST(InputCli, UsageErrorsAreOneLineAndAHint)
         {{"--rate", "", "1"}, "the rate '' is not a whole number of samples per second"},
         {{"--rate"}, "the option '--rate' needs a value"},
         {{"--buttons", "2", "1"}, "the button count '2' is not auto, 1 or 4"},
-        {{"--name", "", "1"}, "the device name must be 1 to 79 bytes long, not 0"},
-        {{"--name", std::string(80, 'n'), "1"},
-         "the device name must be 1 to 79 bytes long, not 80"},
+        {{"--name", "", "1"}, "the option '--name' takes 1 to 79 bytes, not 0"},
+        {{"--name", std::string(80, 'n'), "1"}, "the option '--name' takes 1 to 79 bytes, not 80"},
+        // The name reaches /proc/bus/input/devices and every tool that
+        // lists devices: no line of its own, no escape sequence, no byte
+        // that is not text.
+        {{"--name", "pad\nN: Name=\"fake\"", "1"},
+         "the option '--name' takes printable text (ASCII, or UTF-8 without control characters), "
+         "not 'pad\\x0aN: Name=\"fake\"'"},
+        {{"--name", "\x1b[31mred", "1"},
+         "the option '--name' takes printable text (ASCII, or UTF-8 without control characters), "
+         "not '\\x1b[31mred'"},
+        {{"--name", "bad \xc3\x28 utf-8", "1"},
+         "the option '--name' takes printable text (ASCII, or UTF-8 without control characters), "
+         "not 'bad \\xc3( utf-8'"},
+        {{"--name", "overlong \xc0\xaf", "1"},
+         "the option '--name' takes printable text (ASCII, or UTF-8 without control characters), "
+         "not 'overlong \\xc0\\xaf'"},
+        {{"--name", "C1 \xc2\x9b", "1"},
+         "the option '--name' takes printable text (ASCII, or UTF-8 without control characters), "
+         "not 'C1 \\xc2\\x9b'"},
+        {{"--name", "tab\there", "1"},
+         "the option '--name' takes printable text (ASCII, or UTF-8 without control characters), "
+         "not 'tab\\x09here'"},
+        // UTF-8 text is a name: the error is then the port's.
+        {{"--name", "J\xc3\xb6ystick \xe2\x9c\x93 \xf0\x9f\x95\xb9", "9"},
+         "the port '9' is not 1, 2, 3 or 4"},
+        // What the user typed is shown as text and cut, on one line.
+        {{"\x1b[31mred"}, "the port '\\x1b[31mred' is not 1, 2, 3 or 4"},
+        {{"--buttons", std::string(3000, 'b'), "1"},
+         "the button count '" + std::string(40, 'b') + "...' is not auto, 1 or 4"},
+        {{"--rate", std::string(3000, '9'), "1"},
+         "the rate " + std::string(40, '9') + "... is out of range (10-10000 samples per second)"},
+        {{"1", "two\nlines"}, "unexpected argument 'two\\x0alines'"},
+        {{"--\x1b[2J", "1"}, "unknown option '--\\x1b[2J'"},
         {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
         {{"-r", "100", "1"}, "unknown option '-r'"},
         {{"--version=2"}, "the option '--version' takes no value"},
@@ -59,7 +90,7 @@ TEST(InputCli, UsageErrorsAreOneLineAndAHint)
         const ProgramRun run = RunInput(c.args);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, std::string("lptpad-input: ") + c.line + "\n" + kTry);
+        EXPECT_EQ(run.err, "lptpad-input: " + c.line + "\n" + kTry);
     }
 }
 

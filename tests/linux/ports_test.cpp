@@ -647,6 +647,10 @@ TEST_F(LinuxPortsTest, TheRemedyNamesTheProgramAndItsFileAsOneShellWord)
         {"lptpad", "/home/ann/my tools/lptpad", "'/home/ann/my tools/lptpad'"},
         {"lptpad", "/tmp/it's/$HOME", "'/tmp/it'\\''s/$HOME'"},
         {"lptpad-input", "/usr/bin/lptpad-input", "/usr/bin/lptpad-input"},
+        // Bytes that are not text would split the error line or colour
+        // the terminal: the shell's own escapes keep both line and word.
+        {"lptpad", "/tmp/x\x1b[31m\nFAKE", "$'/tmp/x\\x1b[31m\\x0aFAKE'"},
+        {"lptpad", "/tmp/a'b\\c\x01", "$'/tmp/a\\'b\\\\c\\x01'"},
     };
     g_sys.ioperm_errno = EPERM;
     WriteMemory({0x378, 0, 0, 0}, k640KiB, 0x500);

@@ -424,6 +424,44 @@ TEST(EndToEnd, AnEmptyScenarioNameIsRefusedNotTakenForTheRealPorts)
     EXPECT_NE(access(trace.c_str(), F_OK), 0) << "the trace was made";
 }
 
+// A file name is text from outside too: an error that quotes one is still
+// one line of printable text, and a runaway name is cut.
+TEST(EndToEnd, FileNamesInErrorsAreShownAsOneLineOfText)
+{
+    const std::string odd = TempPath("bad\n\x1b[31mname.scn");
+    std::ofstream(odd) << "bogus\n";
+    const std::string good = TempPath("good\n.scn");
+    std::ofstream(good) << "lpt 1 0x378\n";
+    const std::string dir = TempPath("dir\x07.scn");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string shown_odd = TempPath("bad\\x0a\\x1b[31mname.scn");
+    const std::string long_name = "/nonexistent/" + std::string(5000, 'n');
+    const struct {
+        std::vector<std::string> env;
+        std::string err;
+    } cases[] = {
+        {{"LPTPAD_SIM=x\x1b[31mRED\nFAKE: line"},
+         "cannot open scenario file 'x\\x1b[31mRED\\x0aFAKE: line': No such file or directory"},
+        {{"LPTPAD_SIM=" + long_name},
+         "cannot open scenario file '" + long_name.substr(0, 200) + "...': File name too long"},
+        {{"LPTPAD_SIM=" + odd}, shown_odd + ":1: unknown statement 'bogus'"},
+        {{"LPTPAD_SIM=" + dir}, TempPath("dir\\x07.scn") + ": not a regular file"},
+        {{"LPTPAD_SIM=demo", "LPTPAD_SIM_TRACE=/nonexistent/\x1b[2J"},
+         "cannot write trace file '/nonexistent/\\x1b[2J': No such file or directory"},
+        {{"LPTPAD_SIM=" + good, "LPTPAD_SIM_TRACE=" + good},
+         "trace file '" + TempPath("good\\x0a.scn") +
+             "' is the scenario file; name another file for the trace"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err.substr(0, 80));
+        const ProgramRun run = RunProgram({"1"}, c.env);
+        ExpectPlatformError(run, "lptpad: " + c.err + "\n");
+    }
+    unlink(odd.c_str());
+    unlink(good.c_str());
+    rmdir(dir.c_str());
+}
+
 TEST(EndToEnd, ScenarioMustBeARegularFileOfAtMostOneMebibyte)
 {
     const std::string dir = TempPath("scn-dir");

@@ -2,6 +2,7 @@
 // output shows, how it sees a key, and that the terminal is put back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -20,66 +21,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "tests/support/pty.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    Pty()
-    {
-        termios t{};
-        cfmakeraw(&t);
-        t.c_lflag |= ICANON | ECHO | ISIG;
-        EXPECT_EQ(openpty(&master, &slave, nullptr, &t, nullptr), 0);
-        fcntl(master, F_SETFD, FD_CLOEXEC);
-        fcntl(slave, F_SETFD, FD_CLOEXEC);
-    }
-    ~Pty()
-    {
-        close(master);
-        close(slave);
-    }
-    tcflag_t LocalFlags() const
-    {
-        termios t{};
-        tcgetattr(slave, &t);
-        return t.c_lflag;
-    }
-};
-
-// Reads from fd until `want` has been seen or the time is up.
-std::string ReadUntil(int fd, const std::string& want, milliseconds limit)
-{
-    std::string got;
-    const auto end = Clock::now() + limit;
-    while (got.find(want) == std::string::npos && Clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 20) == 1) {
-            char buf[4096];
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    return got;
-}
-
-bool WaitFor(const std::function<bool()>& ready, milliseconds limit)
-{
-    const auto end = Clock::now() + limit;
-    while (!ready()) {
-        if (Clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
-}
 
 std::string WriteScenario(const std::string& name, const std::string& text)
 {
@@ -106,55 +54,152 @@ TEST(Terminal, StatusLineShowsAtOnceOnACharacterDevice)
     unlink(scn.c_str());
 }
 
-TEST(Terminal, PipeIsFullyBuffered)
+const char kLiveHeader[] = "Hit any key to exit program.\n\n";
+const char kFirstLine[] = "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0\r";
+
+// `lptpad 1 | tee log`: everything up to the live test arrives as the live
+// test starts, in one piece, and the first status line right after it,
+// long before a buffer's worth of lines has gathered.
+TEST(Terminal, APipeGetsTheReportAndEachStatusLineAtOnce)
 {
+    int keys[2];
     int p[2];
+    ASSERT_EQ(pipe2(keys, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
-    // The stick moves on every pass, so that every pass writes a line.
-    std::string moves;
-    for (int pass = 1; pass < 400; pass += 2)
-        moves += "at " + std::to_string(pass) + " up\nat " + std::to_string(pass + 1) + " none\n";
-    const std::string scn = WriteScenario("pipe.scn", kJoystick + moves + "key 20000\n");
-    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, in, p[1]);
-    close(in);
+    const std::string scn = WriteScenario("pipe.scn", kJoystick);
+    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, keys[0], p[1]);
+    close(keys[0]);
     close(p[1]);
-    // Written a line at a time, the banner would arrive on its own.
     pollfd pf{p[0], POLLIN, 0};
-    ASSERT_EQ(poll(&pf, 1, 5000), 1);
+    ASSERT_EQ(poll(&pf, 1, 1000), 1);
     char buf[65536];
     const ssize_t first = read(p[0], buf, sizeof buf);
-    EXPECT_GE(first, 4096);
-    std::string all(buf, static_cast<std::size_t>(first > 0 ? first : 0));
-    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
-        all.append(buf, static_cast<std::size_t>(n));
-    close(p[0]);
+    const std::string head(buf, static_cast<std::size_t>(first > 0 ? first : 0));
+    EXPECT_NE(head.find("Support for 4 button joystick detected\n"), std::string::npos) << head;
+    EXPECT_NE(head.find(kLiveHeader), std::string::npos) << "not written in one piece: " << head;
+    const std::string rest = head.find(kFirstLine) != std::string::npos
+                                 ? std::string()
+                                 : ReadUntil(p[0], kFirstLine, milliseconds(1000));
+    EXPECT_NE((head + rest).find(std::string(kLiveHeader) + kFirstLine), std::string::npos)
+        << head + rest;
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the output came only at exit";
+    close(keys[1]); // end of file: the key
     ProgramRun run;
     WaitProgram(pid, &run);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(all.substr(all.size() - 2), "\r\n");
+    close(p[0]);
     unlink(scn.c_str());
 }
 
-TEST(Terminal, OneKeyEndsTheLiveTestAndStaysUnread)
+// `lptpad 1 > report.txt`, then Ctrl-C: the file keeps the survey, the
+// verdict, the register dump and the status lines written so far.
+TEST(Terminal, AFileKeepsTheReportWhenABreakEndsTheLiveTest)
 {
-    Pty pty;
-    const tcflag_t before = pty.LocalFlags();
-    const std::string scn = WriteScenario("key.scn", kJoystick);
-    const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out);
+    const std::string path = TempPath("report.txt");
+    const std::string scn = WriteScenario("report.scn", kJoystick);
+    int keys[2];
+    ASSERT_EQ(pipe2(keys, O_CLOEXEC), 0);
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, keys[0], out);
+    close(keys[0]);
     close(out);
-    ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)))
-        << "the terminal never left line mode";
-    EXPECT_FALSE(pty.LocalFlags() & ECHO);
-    ASSERT_EQ(write(pty.master, "q", 1), 1); // no Enter
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(path).find(kFirstLine) != std::string::npos; },
+                        milliseconds(3000)));
+    kill(pid, SIGINT);
     ProgramRun run;
     WaitProgram(pid, &run);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(pty.LocalFlags(), before);
-    int waiting = 0;
-    ioctl(pty.slave, FIONREAD, &waiting);
-    EXPECT_EQ(waiting, 1) << "the key was read";
+    EXPECT_EQ(run.signal, SIGINT);
+    const std::string report = ReadFile(path);
+    EXPECT_EQ(report.rfind("lptpad ", 0), 0u) << report;
+    for (const char* text : {"Parallel port 1 (0x378) is bidirectional using control port bit 5\n",
+                             "Support for 4 button joystick detected\n",
+                             "CtrlRegAddr   = 0x37a (0xc4)\n", kLiveHeader, kFirstLine})
+        EXPECT_NE(report.find(text), std::string::npos) << text;
+    close(keys[1]);
+    unlink(path.c_str());
+    unlink(scn.c_str());
+}
+
+// Standard output left non-blocking by another program, with a reader that
+// pauses: the program waits for room and loses nothing, where a failed
+// write would end the run with "Resource temporarily unavailable".
+TEST(Terminal, ANonBlockingOutputWithASlowReaderLosesNothing)
+{
+    // The stick moves on every pass, so a pipe gets a line per pass too.
+    std::string moves;
+    for (int pass = 1; pass < 4000; pass += 2)
+        moves += "at " + std::to_string(pass) + " up\nat " + std::to_string(pass + 1) + " none\n";
+    const std::string scn = WriteScenario("slow.scn", kJoystick + moves + "key 4000\n");
+    const std::string err_path = TempPath("slow.err");
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        Pty pty;
+        int p[2] = {-1, -1};
+        ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+        if (terminal) {
+            termios raw{};
+            cfmakeraw(&raw);
+            tcsetattr(pty.slave, TCSANOW, &raw);
+        }
+        const int reader = terminal ? pty.master : p[0];
+        const int writer = terminal ? pty.slave : p[1];
+        // The flag belongs to the open file, which the program shares.
+        ASSERT_EQ(fcntl(writer, F_SETFL, fcntl(writer, F_GETFL) | O_NONBLOCK), 0);
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, in, writer, err);
+        close(in);
+        close(err);
+        if (!terminal)
+            close(p[1]);
+        std::string got;
+        for (int pause = 0; pause < 3; ++pause) {
+            std::this_thread::sleep_for(milliseconds(200));
+            got += ReadUntil(reader, "\x01", milliseconds(20));
+        }
+        // Then as fast as it comes, until the final line end.
+        const auto end = Clock::now() + milliseconds(20000);
+        while (got.find("\r\n") == std::string::npos && Clock::now() < end)
+            got += ReadUntil(reader, "\r\n", milliseconds(100));
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        EXPECT_EQ(ReadFile(err_path), "");
+        EXPECT_EQ(run.exit_code, 0);
+        const auto lines = std::count(got.begin(), got.end(), '\r');
+        EXPECT_GE(lines, 3999) << "status lines lost";
+        close(p[0]);
+        if (terminal)
+            close(p[1]);
+    }
+    unlink(err_path.c_str());
+    unlink(scn.c_str());
+}
+
+// The key is never read by the program, yet nothing typed during the live
+// test is left for the shell: not the key, not an Enter that would give an
+// empty prompt, not a Ctrl-D that would log the user out.
+TEST(Terminal, OneKeyEndsTheLiveTestAndNothingReachesTheShell)
+{
+    const std::string scn = WriteScenario("key.scn", kJoystick);
+    for (const char* key : {"q", "\r", "\x04", "ab"}) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        Pty pty;
+        ASSERT_TRUE(pty.opened);
+        const termios before = pty.Settings();
+        const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t pid = StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out);
+        close(out);
+        ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)))
+            << "the terminal never left line mode";
+        EXPECT_FALSE(pty.LocalFlags() & ECHO);
+        const auto n = static_cast<ssize_t>(std::strlen(key));
+        ASSERT_EQ(write(pty.master, key, static_cast<std::size_t>(n)), n); // no Enter
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_TRUE(SameSettings(pty.Settings(), before));
+        EXPECT_EQ(pty.Unread(), 0) << "typed input left for the shell";
+    }
     unlink(scn.c_str());
 }
 
@@ -327,40 +372,52 @@ char ProcessState(pid_t pid)
     return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
 }
 
-// Ctrl-Z and fg: the shell's mode while stopped, the live test's mode once
-// continued, and one key still ends the test.
+// Ctrl-Z and fg, or kill -STOP and fg: the shell's mode while stopped, the
+// live test's mode once continued, and one key still ends the test.  The
+// program never sees SIGSTOP, so for it the test puts the shell's mode
+// back itself, as a shell does when its job stops.
 TEST(Terminal, StopAndContinueSwitchTheTerminalModeBackAndForth)
 {
-    Pty pty;
-    const tcflag_t before = pty.LocalFlags();
     const std::string scn = WriteScenario("stop.scn", kJoystick);
-    int jp[2];
-    ASSERT_EQ(pipe2(jp, O_CLOEXEC), 0);
-    g_job_pid_pipe = jp[1];
-    const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t leader =
-        StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out, -1, RunAsForegroundJob);
-    close(out);
-    close(jp[1]);
-    pid_t job = -1;
-    ASSERT_EQ(read(jp[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
-    close(jp[0]);
+    for (int stop : {SIGTSTP, SIGSTOP}) {
+        SCOPED_TRACE(strsignal(stop));
+        Pty pty;
+        const tcflag_t before = pty.LocalFlags();
+        termios shell{};
+        tcgetattr(pty.slave, &shell);
+        int jp[2];
+        ASSERT_EQ(pipe2(jp, O_CLOEXEC), 0);
+        g_job_pid_pipe = jp[1];
+        const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t leader =
+            StartProgram({"1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out, -1, RunAsForegroundJob);
+        close(out);
+        close(jp[1]);
+        pid_t job = -1;
+        ASSERT_EQ(read(jp[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+        close(jp[0]);
 
-    ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)));
-    kill(job, SIGTSTP);
-    EXPECT_TRUE(WaitFor([&] { return ProcessState(job) == 'T'; }, milliseconds(3000)))
-        << "the job did not stop";
-    EXPECT_EQ(pty.LocalFlags(), before) << "the terminal stayed raw while stopped";
+        ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)));
+        kill(job, stop);
+        EXPECT_TRUE(WaitFor([&] { return ProcessState(job) == 'T'; }, milliseconds(3000)))
+            << "the job did not stop";
+        if (stop == SIGSTOP)
+            tcsetattr(pty.slave, TCSANOW, &shell);
+        EXPECT_EQ(pty.LocalFlags(), before) << "the terminal stayed raw while stopped";
 
-    kill(job, SIGCONT);
-    EXPECT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)))
-        << "the terminal stayed in line mode after the job continued";
-    EXPECT_FALSE(pty.LocalFlags() & ECHO);
-    ASSERT_EQ(write(pty.master, "q", 1), 1);
-    ProgramRun run;
-    WaitProgram(leader, &run);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(pty.LocalFlags(), before);
+        kill(job, SIGCONT);
+        const bool raw = WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000));
+        EXPECT_TRUE(raw) << "the terminal stayed in line mode after the job continued";
+        EXPECT_FALSE(pty.LocalFlags() & ECHO);
+        // In line mode the key would never be seen: the job is ended instead.
+        if (!raw)
+            kill(job, SIGKILL);
+        ASSERT_EQ(write(pty.master, "q", 1), 1);
+        ProgramRun run;
+        WaitProgram(leader, &run);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(pty.LocalFlags(), before);
+    }
     unlink(scn.c_str());
 }
 

@@ -102,6 +102,9 @@ bool OutputIsDevice()
     return g_fake.output_device;
 }
 
+// What the fake prints is in g_fake.printed at once: nothing to write out.
+void WriteOutEachPrint() {}
+
 int RegisterExitRoutine(void (*routine)())
 {
     g_fake.exit_routines.push_back(routine);

@@ -25,16 +25,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/quote.h"
 #include "platform/host/keyboard.h"
+#include "platform/host/startup.h"
 #include "platform/sim/sim.h"
 #include "portio/bios_table.h"
 
@@ -80,6 +81,7 @@ constexpr std::uint32_t kCarryFlag = 0x0001;
 constexpr std::uint16_t kDeviceInfoConsole = 0x80d3;
 constexpr std::uint16_t kDeviceInfoFile = 0x0842;
 constexpr std::uint16_t kDosErrorAccessDenied = 5;
+constexpr std::uint16_t kDosErrorInvalidHandle = 6;
 
 enum class Cpu { k8086, k286, k386 };
 
@@ -247,19 +249,26 @@ void DosWrite()
         return;
     }
     std::size_t done = 0;
-    while (done < count) {
+    int err = 0;
+    while (done < count && err == 0) {
         const ssize_t w = write(handle, data.data() + done, count - done);
         if (w < 0 && errno == EINTR)
             continue;
-        if (w <= 0) {
-            SetReg16(UC_X86_REG_AX, kDosErrorAccessDenied);
-            SetCarry(true);
-            return;
-        }
-        done += static_cast<std::size_t>(w);
+        if (w > 0)
+            done += static_cast<std::size_t>(w);
+        else
+            err = w < 0 ? errno : EIO;
     }
-    SetReg16(UC_X86_REG_AX, count);
-    SetCarry(false);
+    // A file on a full disk takes what fits and says so only by the count,
+    // as DOS does; anything else, and any device, is an error return.
+    const bool file = handle == 1 && !g.stdout_device;
+    if (done == count || (file && err == ENOSPC)) {
+        SetReg16(UC_X86_REG_AX, static_cast<std::uint16_t>(done));
+        SetCarry(false);
+        return;
+    }
+    SetReg16(UC_X86_REG_AX, err == EBADF ? kDosErrorInvalidHandle : kDosErrorAccessDenied);
+    SetCarry(true);
 }
 
 // AX=4400h: device information of handle BX in DX.
@@ -363,7 +372,7 @@ Options ReadOptions()
         else if (std::strcmp(s, "file") == 0)
             o.stdout_device = false;
         else
-            Fail(std::string("DOSRUN_STDOUT must be device or file, not '") + s + "'");
+            Fail(std::string("DOSRUN_STDOUT must be device or file, not ") + Quote(s));
     }
     if (const char* s = std::getenv("DOSRUN_CPU")) {
         if (std::strcmp(s, "8086") == 0)
@@ -371,30 +380,54 @@ Options ReadOptions()
         else if (std::strcmp(s, "286") == 0)
             o.cpu = Cpu::k286;
         else if (std::strcmp(s, "386") != 0)
-            Fail(std::string("DOSRUN_CPU must be 8086, 286 or 386, not '") + s + "'");
+            Fail(std::string("DOSRUN_CPU must be 8086, 286 or 386, not ") + Quote(s));
     }
     if (const char* s = std::getenv("DOSRUN_PARAGRAPHS")) {
         if (!ParseNumber(s, 0xffff, &o.paragraphs))
-            Fail(std::string(
-                     "DOSRUN_PARAGRAPHS must be a number of paragraphs up to 0xffff, not '") +
-                 s + "'");
+            Fail("DOSRUN_PARAGRAPHS must be a number of paragraphs up to 0xffff, not " + Quote(s));
         o.paragraphs_given = true;
     }
     return o;
 }
 
+// Only a regular file that can be a .COM program is read, and its size is
+// known before the first byte: a directory, a device or a file the size of
+// a disk is refused at once, as DOS refuses it.
 std::vector<std::uint8_t> ReadImage(const char* path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        Fail(std::string("cannot open '") + path + "': " + std::strerror(errno));
-    std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad())
-        Fail(std::string("cannot read '") + path + "'");
-    if (image.empty() || image.size() > kMaxImageSize)
-        Fail(std::string("'") + path + "' is not a .COM program (" + std::to_string(image.size()) +
-             " bytes; 1 to " + std::to_string(kMaxImageSize) + " fit)");
+    const std::string name = Quote(path, kShownNameMax);
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        Fail("cannot open " + name + ": " + std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        Fail("cannot open " + name + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        Fail(name + " is not a regular file");
+    auto too_big = [&](std::uint64_t size) {
+        Fail(name + " is not a .COM program (" + std::to_string(size) + " bytes; 1 to " +
+             std::to_string(kMaxImageSize) + " fit)");
+    };
+    if (st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > kMaxImageSize)
+        too_big(static_cast<std::uint64_t>(st.st_size));
+    // The file may grow while it is read: one byte past the limit is
+    // enough to know it no longer fits.
+    std::vector<std::uint8_t> image(kMaxImageSize + 1);
+    std::size_t got = 0;
+    while (got < image.size()) {
+        const ssize_t n = read(fd, image.data() + got, image.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail("cannot read " + name + ": " + std::strerror(errno));
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (got == 0 || got > kMaxImageSize)
+        too_big(got);
+    image.resize(got);
     return image;
 }
 
@@ -502,12 +535,19 @@ std::string Stopped(uc_err err)
 
 int main(int argc, char** argv)
 {
+    // As lptpad does: a closed standard output is opened read-only on
+    // /dev/null, so that the program's writes to it fail, rather than
+    // going to whatever file takes its number next.
+    OpenStandardDescriptors();
     if (argc < 2)
         Fail("usage: dosrun PROGRAM.COM [ARGUMENT...]");
     const Options options = ReadOptions();
     const char* sim = std::getenv("LPTPAD_SIM");
     if (!sim || !*sim)
         Fail("LPTPAD_SIM must name the simulated PC: demo or a scenario file");
+    // The trace is opened, and so emptied, only once the program and the
+    // scenario have been accepted.
+    const std::vector<std::uint8_t> image = ReadImage(argv[1]);
     std::string error;
     if (!OpenSimulatedPc(sim, std::getenv("LPTPAD_SIM_TRACE"), &g.backend, &error)) {
         std::fprintf(stderr, "lptpad: %s\n", error.c_str());
@@ -515,7 +555,10 @@ int main(int argc, char** argv)
     }
     g.stdout_device = options.stdout_device;
     g.cpu = options.cpu;
-    const std::vector<std::uint8_t> image = ReadImage(argv[1]);
+    // The key test is lptpad's, which takes the terminal at its first call;
+    // every way out of the runner gives it back, as lptpad's exit work does.
+    if (std::atexit(RestoreKeyboard) != 0)
+        Fail("the C library has no room for the work to be done at exit");
 
     Check(uc_open(UC_ARCH_X86, UC_MODE_16, &g.uc), "starting the emulator");
     Check(uc_mem_map(g.uc, 0, kMemorySize, UC_PROT_ALL), "mapping memory");
