@@ -58,7 +58,7 @@ fail() {
 
 [[ -n $qemu && -x $qemu ]] || skip "qemu-system-x86_64 is not installed (Debian package qemu-system-x86)"
 busybox=$(command -v busybox) || skip "busybox is not installed (Debian package busybox-static)"
-file -L "$busybox" | grep -q 'statically linked' ||
+file -L "$busybox" | grep 'statically linked' >/dev/null ||
     skip "$busybox is not statically linked (Debian package busybox-static)"
 setcap=$(PATH=$PATH:/usr/sbin:/sbin command -v setcap) ||
     skip "setcap is not installed (Debian package libcap2-bin)"
@@ -209,7 +209,9 @@ show_console() {
     echo "---- end of the guest console"
 }
 
-if [[ ! -f $console ]] || ! tr -d '\r' <"$console" | grep -qx '@@@ done'; then
+# grep -q would leave tr writing to a closed pipe, which pipefail takes for
+# a failure when the console is long: every search reads to the end.
+if [[ ! -f $console ]] || ! tr -d '\r' <"$console" | grep -x '@@@ done' >/dev/null; then
     [[ $status -eq 124 || $status -eq 137 ]] && echo "FAIL: the boot took more than $kBootSeconds s"
     echo "FAIL: the guest script did not finish"
     show_console
@@ -252,7 +254,7 @@ for expected in "$source/expected/$boot"/*.txt; do
     got=$work/got-$name.txt
     grep -v '^#' "$expected" >"$want"
     case_output "$name" >"$got"
-    if ! tr -d '\r' <"$console" | grep -qx "@@@ begin $name"; then
+    if ! tr -d '\r' <"$console" | grep -x "@@@ begin $name" >/dev/null; then
         echo "FAIL $name: the guest did not run this case"
         failed=1
     elif matches "$want" "$got"; then
