@@ -36,16 +36,21 @@ void ReportPort(std::int16_t n)
     InWord(base);
     const auto d = static_cast<std::uint8_t>(InByte(base));
 
-    if (!TestDataReadback(base)) {
-        Print("Parallel port %d (0x%x) is faulty or set to input mode\n", n, base);
-    } else {
+    const bool works = TestDataReadback(base);
+    bool turns = false;
+    if (works) {
         OutByte(ctrl, static_cast<std::uint8_t>(c | kCtrlInput));
-        if (TestDataReadback(base))
-            Print("Parallel port %d (0x%x) is non-bidirectional or in standard mode\n", n, base);
-        else
-            Print("Parallel port %d (0x%x) is bidirectional using control port bit 5\n", n, base);
+        turns = !TestDataReadback(base);
     }
+    // The port goes back before its line is printed: a write that fails
+    // ends the program, and the survey has no exit routine of its own.
     RestoreLptPort(base, c, d);
+    if (!works)
+        Print("Parallel port %d (0x%x) is faulty or set to input mode\n", n, base);
+    else if (turns)
+        Print("Parallel port %d (0x%x) is bidirectional using control port bit 5\n", n, base);
+    else
+        Print("Parallel port %d (0x%x) is non-bidirectional or in standard mode\n", n, base);
 }
 
 void ReportAllPorts()

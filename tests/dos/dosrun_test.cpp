@@ -421,6 +421,7 @@ TEST(DosRun, AFailedWriteOfStandardOutputIsOneLineAndExitCodeOne)
 {
     const std::string one_button = kE2e + "/one-button.scn";
     const std::string no_ports = kE2e + "/no-ports.scn";
+    const std::string four_ports = kE2e + "/four-ports.scn";
     const std::string empty_table =
         "lptpad: the BIOS table at 0040:0008 holds 0x0, 0x0, 0x0, 0x0\n";
     const std::string ruled_out =
@@ -454,6 +455,11 @@ TEST(DosRun, AFailedWriteOfStandardOutputIsOneLineAndExitCodeOne)
         {"a closed file", one_button, "1", "DOSRUN_STDOUT=file", true, ruled_out, "invalid handle",
          put_back},
         {"a closed device", no_ports, "3", "DOSRUN_STDOUT=device", true, "", "invalid handle", ""},
+        // The first block fills in the survey's fourth line: every port
+        // surveyed, that one included, is back as found.
+        {"a full disk in the survey", four_ports, "1", "DOSRUN_STDOUT=file", false, "", "disk full",
+         "final 0x378 data=0x5a ctrl=0xc\nfinal 0x278 data=0xa5 ctrl=0xe\n"
+         "final 0x3bc data=0x3c ctrl=0x8\nfinal 0x2bc data=0xc3 ctrl=0xd\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
