@@ -11,8 +11,8 @@
 #include "input/refusals.h"
 #include "input/sampler.h"
 #include "input/sdl_mapping.h"
-#include "platform/host/console.h"
-#include "platform/host/startup.h"
+#include "platform/posix/console.h"
+#include "platform/posix/startup.h"
 #include "portio/services.h"
 #include "tester/diagnose.h"
 

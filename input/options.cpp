@@ -8,7 +8,7 @@
 #include "input/device.h"
 #include "input/sampler.h"
 #include "platform/backend/quote.h"
-#include "tester/version.h"
+#include "texts/version.h"
 
 const char kHelpText[] =
     "Usage: lptpad-input [OPTION]... PORT\n"

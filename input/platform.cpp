@@ -1,8 +1,8 @@
 #include "input/platform.h"
 
 #include "input/device.h"
-#include "platform/host/open_backend.h"
-#include "platform/linux/hardware.h"
+#include "platform/posix/open_backend.h"
+#include "platform/posix/os.h"
 #include "platform/sim/sim.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "tester/verdicts.h"
+#include "texts/verdicts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "driver/lptpad.h"
 #include "input/events.h"
-#include "platform/host/signals.h"
+#include "platform/posix/signals.h"
 
 namespace {
 

@@ -52,7 +52,8 @@ std::string SdlEvdevGuid(std::uint16_t bus, std::uint16_t vendor, std::uint16_t 
 
 std::string SdlMappingLine(int buttons)
 {
-    std::string line = SdlEvdevGuid(BUS_PARPORT, kInputVendor, InputProduct(buttons), kInputVersion);
+    std::string line =
+        SdlEvdevGuid(BUS_PARPORT, kInputVendor, InputProduct(buttons), kInputVersion);
     line += ",";
     line += kDeviceNameStem;
     line += ",";

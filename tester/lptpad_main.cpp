@@ -6,8 +6,8 @@
 #include "tester/diagnose.h"
 #include "tester/survey.h"
 #include "tester/usage.h"
-#include "tester/verdicts.h"
-#include "tester/version.h"
+#include "texts/verdicts.h"
+#include "texts/version.h"
 
 namespace {
 

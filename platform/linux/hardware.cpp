@@ -1,4 +1,4 @@
-#include "platform/linux/hardware.h"
+#include "platform/posix/os.h"
 
 #include "platform/linux/capabilities.h"
 #include "platform/linux/ports.h"

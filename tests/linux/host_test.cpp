@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/startup.h"
+#include "platform/posix/startup.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "tester/version.h"
 #include "tests/support/run_program.h"
+#include "texts/version.h"
 
 namespace {
 

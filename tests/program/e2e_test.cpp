@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "driver/lptpad.h"
-#include "tester/version.h"
 #include "tests/support/run_program.h"
+#include "texts/version.h"
 
 namespace {
 

@@ -34,8 +34,8 @@
 
 #include "platform/backend/backend.h"
 #include "platform/backend/quote.h"
-#include "platform/host/keyboard.h"
-#include "platform/host/startup.h"
+#include "platform/posix/keyboard.h"
+#include "platform/posix/startup.h"
 #include "platform/sim/sim.h"
 #include "portio/bios_table.h"
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "platform/common/command_line.h"
-#include "platform/host/console.h"
-#include "platform/host/open_backend.h"
-#include "platform/host/startup.h"
+#include "platform/posix/console.h"
+#include "platform/posix/open_backend.h"
+#include "platform/posix/startup.h"
 #include "tester/lptpad_main.h"
 #include "tester/usage.h"
-#include "tester/version.h"
+#include "texts/version.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "platform/host/open_backend.h"
+#include "platform/posix/open_backend.h"
 
 #include <cstdlib>
 
 #include <sys/auxv.h>
 
 #include "platform/backend/backend.h"
-#include "platform/host/console.h"
-#include "platform/host/exit_work.h"
-#include "platform/host/startup.h"
-#include "platform/linux/hardware.h"
+#include "platform/posix/console.h"
+#include "platform/posix/exit_work.h"
+#include "platform/posix/os.h"
+#include "platform/posix/startup.h"
 #include "platform/sim/sim.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/host/exit_work.h"
+#include "platform/posix/exit_work.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "platform/common/exit_routines.h"
-#include "platform/host/console.h"
-#include "platform/host/keyboard.h"
+#include "platform/posix/console.h"
+#include "platform/posix/keyboard.h"
 #include "portio/services.h"
 
 namespace {

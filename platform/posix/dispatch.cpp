@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/backend/backend.h"
-#include "platform/host/keyboard.h"
+#include "platform/posix/keyboard.h"
 #include "portio/portio.h"
 #include "portio/services.h"
 

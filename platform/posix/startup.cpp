@@ -1,4 +1,4 @@
-#include "platform/host/startup.h"
+#include "platform/posix/startup.h"
 
 #include <fcntl.h>
 #include <unistd.h>

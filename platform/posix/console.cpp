@@ -1,4 +1,4 @@
-#include "platform/host/console.h"
+#include "platform/posix/console.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "platform/host/keyboard.h"
+#include "platform/posix/keyboard.h"
 
 #include <cerrno>
 #include <csignal>
@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/host/signals.h"
+#include "platform/posix/signals.h"
 
 namespace {
 
