@@ -1,4 +1,4 @@
-// What a back end of the Linux programs offers: the simulated PC and the
+// What a back end of the host programs offers: the simulated PC and the
 // machine's real ports each fill in this table, the programs' start-up
 // picks one once, and from then on every port access goes straight
 // through it.

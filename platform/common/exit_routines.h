@@ -1,5 +1,5 @@
 // The list of routines that run at normal process exit, as atexit keeps it:
-// the DOS runtime's own, and the Linux host's, which runs it at a chosen
+// the DOS runtime's own, and the POSIX host's, which runs it at a chosen
 // point of its exit work.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Everything a Linux host does at normal exit, in one place and in an order
+// Everything a POSIX host does at normal exit, in one place and in an order
 // that can be read here rather than pieced together from atexit calls:
 // first the routines the driver registered (ExitLptPad puts the port back),
 // then the back end's own finish, then the terminal, and last standard

@@ -1,4 +1,4 @@
-// The key test on a Linux host.  A terminal on standard input is put into
+// The key test on a POSIX host.  A terminal on standard input is put into
 // non-canonical, no-echo mode at the first test, so that one key press is
 // seen without Enter, and put back at exit, on every signal whose default
 // action ends the process, and while the process is stopped (SIGTSTP); on

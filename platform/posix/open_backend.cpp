@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include <sys/auxv.h>
-
 #include "platform/backend/backend.h"
 #include "platform/posix/console.h"
 #include "platform/posix/exit_work.h"
@@ -27,7 +25,7 @@ bool OpenBackend(bool (*privileged)(std::string* error), bool* simulated, std::s
 {
     const char* sim = std::getenv("LPTPAD_SIM");
     const char* trace = std::getenv("LPTPAD_SIM_TRACE");
-    if (!SimulatorAllowed(getauxval(AT_SECURE) != 0, sim, trace, error))
+    if (!SimulatorAllowed(StartedPrivileged(), sim, trace, error))
         return false;
     // A stray "LPTPAD_SIM=" must not drive the real ports.
     if (sim && *sim == '\0') {

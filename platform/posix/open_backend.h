@@ -1,4 +1,4 @@
-// Start-up shared by the Linux programs: the back end that the environment
+// Start-up shared by the host programs: the back end that the environment
 // asks for, opened, in use, and with the exit work registered.
 #pragma once
 

@@ -1,4 +1,9 @@
-// Direct access to the printer ports of the machine lptpad runs on.
+// What the POSIX host asks of the operating system it runs on: the
+// machine's own printer ports, the rights they take and what the kernel
+// says of the process.  Each system has its folder beside this one
+// (platform/linux/) that implements these, and the top CMakeLists.txt
+// picks that folder once, as the target lptpad_os; nothing else in the
+// host names a system.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +25,7 @@
 // done: from then on it can open nothing its user could not.  On failure
 // the ports are let go and *error holds one line.
 [[nodiscard]] bool DropHardwareRights(const char* name, std::string* error);
+
+// True when the program was started with raised privileges (setuid,
+// setgid or file capabilities), whatever it has dropped since.
+[[nodiscard]] bool StartedPrivileged();

@@ -1,4 +1,4 @@
-// Signal handlers of the Linux programs.
+// Signal handlers of the host programs.
 #pragma once
 
 #include <csignal>

@@ -1,4 +1,4 @@
-// The first things a Linux host does, before it opens any file of its own.
+// The first things a POSIX host does, before it opens any file of its own.
 #pragma once
 
 #include <string>
