@@ -1,7 +1,6 @@
 // lptpad-input: the joystick interface as an input device of the kernel,
 // so that games and emulators on Linux can read it.  The driver samples the
 // port; every change reaches /dev/input through uinput.
-#include <cstdio>
 #include <string>
 
 #include "driver/lptpad.h"
@@ -22,13 +21,13 @@ constexpr char kProgram[] = "lptpad-input";
 
 int Fail(const std::string& what)
 {
-    std::fprintf(stderr, "%s: %s\n", kProgram, what.c_str());
+    PrintDiagnostic("%s\n", what.c_str());
     return 1;
 }
 
 int UsageError(const std::string& what)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, what.c_str(), kProgram);
+    PrintDiagnostic("%s\nTry '%s --help'.\n", what.c_str(), ProgramName());
     return 1;
 }
 

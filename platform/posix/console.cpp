@@ -35,8 +35,7 @@ void ReportFailure(int err)
 {
     g_failed = true;
     g_used = 0;
-    std::fprintf(stderr, "%s: " LPTPAD_CANNOT_WRITE_STDOUT_TEXT "\n", g_program,
-                 std::strerror(err != 0 ? err : EIO));
+    PrintDiagnostic(LPTPAD_CANNOT_WRITE_STDOUT_TEXT "\n", std::strerror(err != 0 ? err : EIO));
 }
 
 // A report that shows nothing is no report: the program ends here, through

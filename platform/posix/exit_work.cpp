@@ -1,6 +1,5 @@
 #include "platform/posix/exit_work.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -24,7 +23,7 @@ void RunExitWork()
     if (g_finish) {
         std::string error;
         if (!g_finish(&error)) {
-            std::fprintf(stderr, "%s: %s\n", ProgramName(), error.c_str());
+            PrintDiagnostic("%s\n", error.c_str());
             failed = true;
         }
     }

@@ -1,13 +1,13 @@
 // The Linux program lptpad: the simulated PC when LPTPAD_SIM names one, the
 // real printer ports otherwise.  Either way the choice is made once, before
 // the program prints anything.
-#include <cstdio>
 #include <string>
 
 #include "platform/common/command_line.h"
 #include "platform/posix/console.h"
 #include "platform/posix/open_backend.h"
 #include "platform/posix/startup.h"
+#include "portio/services.h"
 #include "tester/lptpad_main.h"
 #include "tester/usage.h"
 #include "texts/version.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     std::string error;
     bool simulated = false;
     if (!OpenBackend(nullptr, &simulated, &error)) {
-        std::fprintf(stderr, "lptpad: %s\n", error.c_str());
+        PrintDiagnostic("%s\n", error.c_str());
         return 1;
     }
     SetupOutput();
