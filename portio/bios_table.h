@@ -50,10 +50,31 @@ constexpr std::uint16_t kLptLowestBase = 0x100;
 }
 
 // What the platforms say of the table when a port is missing: its four
-// words, what the fourth one is when it holds the EBDA's segment, and
-// which words point into the system board's space.
-#define LPTPAD_TABLE_WORDS_TEXT "the BIOS table at 0040:0008 holds 0x%x, 0x%x, 0x%x, 0x%x"
+// words, as read from where, what the fourth one is when it holds the
+// EBDA's segment, and which words point into the system board's space.
+#define LPTPAD_TABLE_WORDS_TEXT "the BIOS table %s holds 0x%x, 0x%x, 0x%x, 0x%x"
 #define LPTPAD_TABLE_EBDA_TEXT                                                                     \
     "its fourth word is the segment of the extended BIOS data area, not a port"
 #define LPTPAD_TABLE_SYSTEM_BOARD_TEXT                                                             \
     "word %d, 0x%x, lies below 0x100, which belongs to the system board, not a port"
+
+// Where a program that reads memory itself (DOS, the simulated PC) finds
+// the table, for LPTPAD_TABLE_WORDS_TEXT.
+constexpr const char* kLptTableInMemory = "at 0040:0008";
+
+// The table's words, then each word that is no port and why, in slot
+// order: a line each, a format of the texts above with "\n" at its end,
+// to say(format, ...), which formats it as printf does.
+template <typename Say>
+void ExplainLptTable(const char* where, const std::uint16_t word[kLptSlots], std::uint16_t base_kib,
+                     Say say)
+{
+    say(LPTPAD_TABLE_WORDS_TEXT "\n", where, word[0], word[1], word[2], word[3]);
+    for (int i = 0; i < kLptSlots; ++i) {
+        const auto n = static_cast<std::int16_t>(i + 1);
+        if (LptIsEbdaSegment(n, word[i], base_kib))
+            say(LPTPAD_TABLE_EBDA_TEXT "\n");
+        else if (LptInSystemBoardSpace(word[i]))
+            say(LPTPAD_TABLE_SYSTEM_BOARD_TEXT "\n", n, word[i]);
+    }
+}

@@ -63,15 +63,7 @@ void ExplainMissingPort(std::int16_t)
     std::uint16_t word[kLptSlots];
     for (int i = 0; i < kLptSlots; ++i)
         word[i] = ReadBiosWord(static_cast<std::uint16_t>(kLptTableOffset + 2 * i));
-    const std::uint16_t base_kib = ReadBiosWord(kBaseMemoryOffset);
-    PrintDiagnostic(LPTPAD_TABLE_WORDS_TEXT "\n", word[0], word[1], word[2], word[3]);
-    for (int i = 0; i < kLptSlots; ++i) {
-        const auto n = static_cast<std::int16_t>(i + 1);
-        if (LptInSystemBoardSpace(word[i]) && !LptIsEbdaSegment(n, word[i], base_kib))
-            PrintDiagnostic(LPTPAD_TABLE_SYSTEM_BOARD_TEXT "\n", n, word[i]);
-    }
-    if (LptIsEbdaSegment(kLptSlots, word[kLptSlots - 1], base_kib))
-        PrintDiagnostic(LPTPAD_TABLE_EBDA_TEXT "\n");
+    ExplainLptTable(kLptTableInMemory, word, ReadBiosWord(kBaseMemoryOffset), PrintDiagnostic);
 }
 
 // DOS function 0x0b: AL is 0xff while a character waits on standard input,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,6 +15,7 @@
 
 #include "platform/backend/hex.h"
 #include "platform/backend/quote.h"
+#include "platform/backend/table_text.h"
 #include "portio/bios_table.h"
 
 namespace {
@@ -169,22 +169,12 @@ bool ReadBiosTable(const LinuxSys& sys, const std::string& root, const ProgramId
         return false;
     }
     const auto base_kib = static_cast<std::uint16_t>(kib[0] | kib[1] << 8);
-    *found = "the BIOS table (read from /dev/mem) holds";
-    std::string why;
+    std::uint16_t word[kLptSlots];
     for (int i = 0; i < kLptSlots; ++i) {
-        const auto n = static_cast<std::int16_t>(i + 1);
-        const auto word = static_cast<std::uint16_t>(table[2 * i] | table[2 * i + 1] << 8);
-        base[i] = LptBaseFromTable(n, word, base_kib);
-        *found += (i ? ", " : " ") + Hex(word);
-        if (LptIsEbdaSegment(n, word, base_kib)) {
-            why += "\n" LPTPAD_TABLE_EBDA_TEXT;
-        } else if (LptInSystemBoardSpace(word)) {
-            char line[96];
-            std::snprintf(line, sizeof line, "\n" LPTPAD_TABLE_SYSTEM_BOARD_TEXT, n, word);
-            why += line;
-        }
+        word[i] = static_cast<std::uint16_t>(table[2 * i] | table[2 * i + 1] << 8);
+        base[i] = LptBaseFromTable(static_cast<std::int16_t>(i + 1), word[i], base_kib);
     }
-    *found += why;
+    *found = LptTableText("(read from /dev/mem)", word, base_kib);
     return true;
 }
 

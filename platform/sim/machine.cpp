@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/backend/quote.h"
+#include "platform/backend/table_text.h"
 #include "platform/sim/sim.h"
 #include "portio/bios_table.h"
 #include "portio/lpt_registers.h"
@@ -265,20 +266,7 @@ std::string SimWhereLooked()
 {
     for (std::int16_t n = 1; n <= kLptSlots; ++n)
         (void)SimGetLptBase(n);
-    char words[128];
-    std::snprintf(words, sizeof words, LPTPAD_TABLE_WORDS_TEXT, g.scenario.lpt[0],
-                  g.scenario.lpt[1], g.scenario.lpt[2], g.scenario.lpt[3]);
-    std::string text = words;
-    for (std::int16_t n = 1; n <= kLptSlots; ++n) {
-        const std::uint16_t word = g.scenario.lpt[n - 1];
-        if (LptInSystemBoardSpace(word) && !LptIsEbdaSegment(n, word, g.base_kib)) {
-            std::snprintf(words, sizeof words, "\n" LPTPAD_TABLE_SYSTEM_BOARD_TEXT, n, word);
-            text += words;
-        }
-    }
-    if (LptIsEbdaSegment(kLptSlots, g.scenario.lpt[kLptSlots - 1], g.base_kib))
-        text += "\n" LPTPAD_TABLE_EBDA_TEXT;
-    return text;
+    return LptTableText(kLptTableInMemory, g.scenario.lpt, g.base_kib);
 }
 
 // Writes the registers as the program leaves them, after the driver's exit
