@@ -1,5 +1,7 @@
 #include "input/platform.h"
 
+#include <unistd.h>
+
 #include "input/device.h"
 #include "platform/posix/open_backend.h"
 #include "platform/posix/os.h"
@@ -18,12 +20,20 @@ bool OpenUinputWhilePrivileged(std::string* error)
     return g_uinput_fd >= 0;
 }
 
+void CloseUinput()
+{
+    close(g_uinput_fd);
+    g_uinput_fd = -1;
+}
+
+const PrivilegedStep kOpenUinput = {OpenUinputWhilePrivileged, CloseUinput};
+
 } // namespace
 
 bool OpenPlatform(InputPlatform* platform, std::string* error)
 {
     bool simulated = false;
-    if (!OpenBackend(OpenUinputWhilePrivileged, &simulated, error))
+    if (!OpenBackend(&kOpenUinput, &simulated, error))
         return false;
     platform->tick = simulated ? SimTick : nullptr;
     platform->uinput_fd = g_uinput_fd;

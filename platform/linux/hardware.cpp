@@ -88,12 +88,7 @@ int ClaimedKernelPort(std::uint16_t base)
 
 bool DropHardwareRights(const char* name, std::string* error)
 {
-    // What was gained stays: the ioperm grants are checked only when made,
-    // and the ppdev claims live in descriptors already open.
-    if (DropCapabilities(kLinuxCapabilitySys, name, error))
-        return true;
-    ReleasePorts(kSystem, &g_ports);
-    return false;
+    return DropCapabilities(kLinuxCapabilitySys, name, error);
 }
 
 #else

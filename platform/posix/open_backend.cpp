@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/backend/backend.h"
+#include "platform/common/exit_routines.h"
 #include "platform/posix/console.h"
 #include "platform/posix/exit_work.h"
 #include "platform/posix/os.h"
@@ -11,21 +11,43 @@
 
 namespace {
 
-// Lets go of whatever the back end holds, when start-up fails after it.
-void Abandon(const PortBackend& backend)
+PortBackend g_opened;
+// What start-up's steps took so far, as routines that give it back; the
+// list of the exit routines runs them the last first.
+ExitRoutines g_undo;
+
+void LetGoOfBackend()
 {
     std::string ignored;
-    if (backend.finish)
-        (void)backend.finish(&ignored);
+    if (g_opened.finish)
+        (void)g_opened.finish(&ignored);
+}
+
+bool Unwind()
+{
+    RunExitRoutines(g_undo);
+    return false;
+}
+
+const char* SysGetenv(const char* name)
+{
+    return std::getenv(name);
 }
 
 } // namespace
 
-bool OpenBackend(bool (*privileged)(std::string* error), bool* simulated, std::string* error)
+const StartupSys kHostStartupSys = {SysGetenv,    StartedPrivileged,  OpenSimulatedPc,
+                                    OpenHardware, DropHardwareRights, StartExitWork,
+                                    UseBackend};
+
+bool OpenBackendOn(const StartupSys& sys, const PrivilegedStep* privileged, bool* simulated,
+                   std::string* error)
 {
-    const char* sim = std::getenv("LPTPAD_SIM");
-    const char* trace = std::getenv("LPTPAD_SIM_TRACE");
-    if (!SimulatorAllowed(StartedPrivileged(), sim, trace, error))
+    g_opened = PortBackend{};
+    g_undo.count = 0;
+    const char* sim = sys.getenv("LPTPAD_SIM");
+    const char* trace = sys.getenv("LPTPAD_SIM_TRACE");
+    if (!SimulatorAllowed(sys.started_privileged(), sim, trace, error))
         return false;
     // A stray "LPTPAD_SIM=" must not drive the real ports.
     if (sim && *sim == '\0') {
@@ -33,23 +55,32 @@ bool OpenBackend(bool (*privileged)(std::string* error), bool* simulated, std::s
                  "or unset it for the real printer ports";
         return false;
     }
-    PortBackend backend{};
     *simulated = sim != nullptr;
-    if (!(sim ? OpenSimulatedPc(sim, trace, &backend, error)
-              : OpenHardware(ProgramName(), &backend, error)))
+    if (!(sim ? sys.open_simulated(sim, trace, &g_opened, error)
+              : sys.open_hardware(ProgramName(), &g_opened, error)))
         return false;
-    if (privileged && !privileged(error)) {
-        Abandon(backend);
-        return false;
+    (void)AddExitRoutine(g_undo, LetGoOfBackend);
+    if (privileged) {
+        if (!privileged->run(error))
+            return Unwind();
+        (void)AddExitRoutine(g_undo, privileged->undo);
     }
-    if (!*simulated && !DropHardwareRights(ProgramName(), error))
-        return false;
-    if (!StartExitWork(backend.finish)) {
-        Abandon(backend);
+    // What was gained stays: the ioperm grants are checked only when made,
+    // and the ppdev claims live in descriptors already open.
+    if (!*simulated && !sys.drop_rights(ProgramName(), error))
+        return Unwind();
+    if (!sys.start_exit_work(g_opened.finish)) {
         *error = "the C library has no room for the work to be done at exit, so the port could "
                  "not be put back; nothing was touched";
-        return false;
+        return Unwind();
     }
-    UseBackend(backend);
+    // From here on the exit work gives the back end back.
+    g_undo.count = 0;
+    sys.use(g_opened);
     return true;
+}
+
+bool OpenBackend(const PrivilegedStep* privileged, bool* simulated, std::string* error)
+{
+    return OpenBackendOn(kHostStartupSys, privileged, simulated, error);
 }

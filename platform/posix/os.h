@@ -23,7 +23,8 @@
 
 // Drops every capability the program holds, once all that needs them is
 // done: from then on it can open nothing its user could not.  On failure
-// the ports are let go and *error holds one line.
+// *error holds one line; the ports are still held, for the back end's
+// finish to let go.
 [[nodiscard]] bool DropHardwareRights(const char* name, std::string* error);
 
 // True when the program was started with raised privileges (setuid,
