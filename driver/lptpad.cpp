@@ -87,7 +87,7 @@ void DecodeDirections(std::uint16_t v)
 
 std::int16_t InitLptPad(std::int16_t n)
 {
-    if (n < 1 || n > kLptSlots)
+    if (!LptSlotExists(n))
         return kLptPadOutOfRange;
     ClearState();
     DataRegAddr = GetLptBase(n);

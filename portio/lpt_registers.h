@@ -13,6 +13,13 @@ constexpr std::uint16_t kLptDataOffset = 0;
 constexpr std::uint16_t kLptStatusOffset = 1;
 constexpr std::uint16_t kLptCtrlOffset = 2;
 
+// A port number with a slot in the BIOS table: every back end answers 0
+// for any other, without looking.
+[[nodiscard]] constexpr bool LptSlotExists(std::int16_t n)
+{
+    return n >= 1 && n <= kLptSlots;
+}
+
 // Eight lines low, and eight lines high: the data register driving every
 // line one way, or a register that nothing drives.
 constexpr std::uint8_t kLptAllLow = 0x00;

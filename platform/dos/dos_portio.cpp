@@ -52,7 +52,7 @@ std::uint16_t InWord(std::uint16_t addr)
 
 std::uint16_t GetLptBase(std::int16_t n)
 {
-    if (n < 1 || n > kLptSlots)
+    if (!LptSlotExists(n))
         return 0;
     const auto slot = static_cast<std::uint16_t>(kLptTableOffset + 2 * (n - 1));
     return LptBaseFromTable(n, ReadBiosWord(slot), ReadBiosWord(kBaseMemoryOffset));

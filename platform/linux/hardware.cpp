@@ -29,7 +29,7 @@ std::uint16_t PortInByte(std::uint16_t addr)
 // at the BIOS area could only name a port that would fault.
 std::uint16_t PortLptBase(std::int16_t n)
 {
-    return n >= 1 && n <= kLptSlots ? g_ports.base[n - 1] : 0;
+    return LptSlotExists(n) ? g_ports.base[n - 1] : 0;
 }
 
 int SysOpen(const char* path, int flags)

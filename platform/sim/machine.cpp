@@ -431,7 +431,8 @@ std::uint16_t SimInWord(std::uint16_t addr)
 
 std::uint16_t SimGetLptBase(std::int16_t n)
 {
-    const std::uint16_t base = LptBaseFromTable(n, g.scenario.lpt[n - 1], g.base_kib);
+    const std::uint16_t base =
+        LptSlotExists(n) ? LptBaseFromTable(n, g.scenario.lpt[n - 1], g.base_kib) : 0;
     if (g.trace && std::fprintf(g.trace, "lpt %d 0x%x\n", n, base) < 0)
         TraceFailed();
     return base;

@@ -63,6 +63,17 @@ TEST(SimulatedPc, BiosTableAndEmptyBus)
     EXPECT_EQ(SimGetLptBase(4), 0x9fc0);
 }
 
+// The same contract as the DOS and the hardware back ends: a number
+// without a slot has no port, whatever lies beside the table.
+TEST(SimulatedPc, APortNumberWithoutASlotHasNoPort)
+{
+    Load("lpt 1 0x378\nlpt 2 0x278\nlpt 3 0x3bc\nlpt 4 0x2bc\n");
+    for (const std::int16_t n : {0, -1, 5, 6, -32768, 32767})
+        EXPECT_EQ(SimGetLptBase(n), 0) << n;
+    EXPECT_EQ(SimGetLptBase(1), 0x378);
+    EXPECT_EQ(SimGetLptBase(4), 0x2bc);
+}
+
 TEST(SimulatedPc, InterfaceRunsOffTheDataLines)
 {
     Load("port 0x378 standard\njoystick 0x378\nat 0 up right fire_1 fire_3\n");
