@@ -46,10 +46,7 @@ void PutBack(Typed typed)
 
 void SetDefault(int sig)
 {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, nullptr);
+    Handle(sig, SIG_DFL, 0);
 }
 
 // Let the default action end the process, so that the parent sees the real
@@ -109,11 +106,7 @@ void OnContinue(int)
 // failing with EINTR.
 void Install(int sig, void (*handler)(int))
 {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(sig, &action, nullptr);
+    Handle(sig, handler, SA_RESTART);
 }
 
 void Prepare(int fd)

@@ -53,6 +53,8 @@
 #include <linux/ppdev.h>
 #include <linux/uinput.h>
 
+#include "platform/posix/signals.h"
+
 namespace {
 
 constexpr int kFailed = 2;
@@ -669,15 +671,8 @@ int Uevents(int argc, char** argv)
     const int size = 1 << 20;
     setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction sa {};
-        sa.sa_handler = PassOn;
-        sigemptyset(&sa.sa_mask);
-        sigaction(sig, &sa, nullptr);
-    }
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        HandleUnlessIgnored(sig, PassOn, 0);
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid < 0)
