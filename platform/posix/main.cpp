@@ -1,4 +1,4 @@
-// The Linux program lptpad: the simulated PC when LPTPAD_SIM names one, the
+// The host program lptpad: the simulated PC when LPTPAD_SIM names one, the
 // real printer ports otherwise.  Either way the choice is made once, before
 // the program prints anything.
 #include <string>
