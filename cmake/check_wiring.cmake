@@ -18,6 +18,14 @@
 #       -P check_wiring.cmake
 cmake_policy(VERSION 3.25)
 
+# The lines of text as a list.  A ";" would split a line in two, so it
+# becomes a ",".
+function(lines_of out text)
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "\n" ";" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 if(NOT LINES OR NOT MANUAL)
   message(FATAL_ERROR "LINES must name the program that prints the driver's line table, MANUAL the manual page")
 endif()
@@ -57,8 +65,7 @@ endif()
 
 # A row names one pin or a range ("2–9"), and a range of pins may carry a
 # range of signals ("D0–D7"), one signal per pin in order.
-string(REPLACE ";" "," section "${section}")
-string(REPLACE "\n" ";" lines "${section}")
+lines_of(lines "${section}")
 set(table_pins "")
 foreach(line IN LISTS lines)
   if(NOT line MATCHES "^\\|([^|]*)\\|([^|]*)\\|([^|]*)\\|([^|]*)\\|([^|]*)\\|")
@@ -130,8 +137,7 @@ if(NOT table_pins OR NOT readme_flags)
 endif()
 
 # The driver's lines as the README words them.
-string(REPLACE ";" "," printed "${printed}")
-string(REPLACE "\n" ";" printed "${printed}")
+lines_of(printed "${printed}")
 set(driver_flags "")
 foreach(row IN LISTS printed)
   if(row STREQUAL "")
