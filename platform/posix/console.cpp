@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <poll.h>
@@ -149,11 +150,23 @@ int Print(const char* format, ...)
 
 int PrintDiagnostic(const char* format, ...)
 {
-    std::fprintf(stderr, "%s: ", g_program);
+    // Formatted whole and written in one go: standard error is unbuffered,
+    // and a line in two writes can be split by another writer's.
     std::va_list ap;
     va_start(ap, format);
-    const int n = std::vfprintf(stderr, format, ap);
+    std::va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(nullptr, 0, format, ap);
     va_end(ap);
+    std::string line = std::string(g_program) + ": ";
+    if (n > 0) {
+        const std::size_t head = line.size();
+        line.resize(head + static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(&line[head], static_cast<std::size_t>(n) + 1, format, again);
+        line.pop_back();
+    }
+    va_end(again);
+    std::fputs(line.c_str(), stderr);
     return n;
 }
 
