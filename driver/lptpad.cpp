@@ -69,6 +69,14 @@ void ReadStatus()
     DecodeDirections((s >> kStatusDirShift) & kStatusDirMask);
 }
 
+// The control lines as a four-button read sees them: released first, so
+// that only a held button pulls its pin low.
+std::uint16_t ReleasedCtrlReading()
+{
+    OutByte(CtrlRegAddr, kLptPadCtrlRelease);
+    return InByte(CtrlRegAddr);
+}
+
 bool StatusIsIdle(std::uint16_t s)
 {
     return (s & kLptPadLineMask) == kLptPadIdleStatus;
@@ -143,10 +151,23 @@ void ReadLptPad1Button()
 
 void ReadLptPad4Button()
 {
-    OutByte(CtrlRegAddr, kLptPadCtrlRelease);
-    const std::uint16_t c = InByte(CtrlRegAddr);
+    const std::uint16_t c = ReleasedCtrlReading();
     JoystickState.FIRE_2 = LptPadLineActive(kFire2Line, c) ? 1 : 0;
     JoystickState.FIRE_3 = LptPadLineActive(kFire3Line, c) ? 1 : 0;
     JoystickState.FIRE_4 = LptPadLineActive(kFire4Line, c) ? 1 : 0;
     ReadStatus();
+}
+
+LptPadLineSet ReadLptPadLines(int buttons)
+{
+    const bool four = buttons == kLptPadMaxButtons;
+    const std::uint16_t c = four ? ReleasedCtrlReading() : 0;
+    const std::uint16_t s = InByte(StatusRegAddr);
+    LptPadLineSet lines = 0;
+    for (int i = 0; i < LptPadLinesRead(four ? kLptPadMaxButtons : 1); ++i) {
+        const LptPadLine& line = kLptPadLines[i];
+        if (LptPadLineActive(line, line.signal->offset == kLptStatusOffset ? s : c))
+            lines = static_cast<LptPadLineSet>(lines | LptPadLineBit(i));
+    }
+    return lines;
 }

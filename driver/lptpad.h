@@ -175,3 +175,20 @@ void ReadLptPad4Button();
 
 // v holds status bits 6, 5, 4, 3 as its bits 3, 2, 1, 0.
 void DecodeDirections(std::uint16_t v);
+
+// The joystick's lines before any decoding, one bit per entry of
+// kLptPadLines: bit i is set while kLptPadLines[i] is active.
+// JoystickState reads UP with DOWN, or LEFT with RIGHT, as centred, which
+// would hide two wires touching; these bits do not.
+using LptPadLineSet = std::uint16_t;
+[[nodiscard]] constexpr LptPadLineSet LptPadLineBit(int i)
+{
+    return static_cast<LptPadLineSet>(1u << i);
+}
+static_assert(kLptPadLineCount <= 16, "one bit per line");
+
+// Samples the lines that a port with `buttons` buttons reads (the first
+// LptPadLinesRead(buttons) entries), with the port accesses of the read
+// operation that goes with that count: ReadLptPad4Button's for four,
+// ReadLptPad1Button's otherwise.  JoystickState is left as it is.
+[[nodiscard]] LptPadLineSet ReadLptPadLines(int buttons);

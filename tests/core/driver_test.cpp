@@ -126,6 +126,66 @@ TEST_F(Driver, EachLineOfTheTableSetsItsFlagAlone)
     }
 }
 
+// The raw lines, bit i for the i-th line of the status line's order (UP,
+// DOWN, LEFT, RIGHT, FIRE_1, FIRE_2, FIRE_3, FIRE_4), with each read
+// operation's own accesses and JoystickState untouched.  Two opposite
+// directions, which JoystickState reads as centred, show as both.
+TEST_F(Driver, RawLinesReadWithTheReadOperationsAccesses)
+{
+    enum : std::uint16_t {
+        kUp = 1,
+        kDown = 2,
+        kLeft = 4,
+        kRight = 8,
+        kFire1 = 16,
+        kFire2 = 32,
+        kFire3 = 64,
+        kFire4 = 128
+    };
+    struct Case {
+        int buttons;
+        std::uint8_t status, ctrl;
+        std::uint16_t lines;
+    } cases[] = {
+        {4, 0x7f, 0x04, 0},
+        {4, 0x78, 0xc4, 0}, // status bits 0-2 and control bits 6-7 carry no line
+        {4, 0x3f, 0x04, kUp},
+        {4, 0x1f, 0x04, kUp | kDown},
+        {4, 0x67, 0x04, kLeft | kRight},
+        {4, 0xff, 0x04, kFire1},
+        {4, 0x7f, 0x06, kFire2},
+        {4, 0x7f, 0x00, kFire3},
+        {4, 0x7f, 0x0c, kFire4},
+        {4, 0x87, 0x0a, kUp | kDown | kLeft | kRight | kFire1 | kFire2 | kFire3 | kFire4},
+        // One button: the control register is neither written nor read,
+        // whatever it would say.
+        {1, 0x5f, 0x0a, kDown},
+        {1, 0xb7, 0x0a, kUp | kRight | kFire1},
+        {1, 0x7f, 0x00, 0},
+    };
+    StatusRegAddr = 0x379;
+    CtrlRegAddr = 0x37a;
+    const LptPadFlags marked{1, 0, 1, 0, 1, 0, 1, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.buttons) + " buttons, status " + std::to_string(c.status) +
+                     ", control " + std::to_string(c.ctrl));
+        Script(0x379, {}, c.status);
+        Script(0x37a, {}, c.ctrl);
+        g_fake.log.clear();
+        (c.buttons == 1 ? ReadLptPad1Button : ReadLptPad4Button)();
+        const Log read_operation = g_fake.log;
+
+        g_fake.log.clear();
+        JoystickState = marked;
+        EXPECT_EQ(ReadLptPadLines(c.buttons), c.lines);
+        EXPECT_EQ(g_fake.log, read_operation);
+        EXPECT_EQ(g_fake.log, c.buttons == 1 ? Log{"in 0x379"}
+                                             : (Log{"out 0x37a 0x4", "in 0x37a", "in 0x379"}));
+        for (const LptPadLine& line : kLptPadLines)
+            EXPECT_EQ(JoystickState.*line.flag, marked.*line.flag) << line.name;
+    }
+}
+
 TEST_F(Driver, OutOfRangePortTouchesNothing)
 {
     for (std::int16_t n : {0, 5, -3, -48, 79}) {
