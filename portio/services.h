@@ -39,5 +39,11 @@ void ExplainMissingPort(std::int16_t n);
 // signal keeps them.
 void WriteOutEachPrint();
 
+// Milliseconds on a clock that only runs forward, for waits that go at a
+// person's pace.  The count wraps round, so only differences between two
+// readings mean anything.  Its resolution is the platform's: 1 ms on
+// Linux, one tick of the BIOS timer (about 55 ms) on DOS.
+[[nodiscard]] std::uint32_t ClockMs();
+
 // Runs routine at normal process exit, after routines registered later.
 int RegisterExitRoutine(void (*routine)());

@@ -6,10 +6,16 @@
 #include "tester/diagnose.h"
 #include "tester/survey.h"
 #include "tester/usage.h"
+#include "tester/wiring_check.h"
 #include "texts/verdicts.h"
 #include "texts/version.h"
 
 namespace {
+
+void PrintBanner()
+{
+    Print("lptpad " LPTPAD_VERSION ", digital joystick interface test for the printer port\n\n");
+}
 
 void PrintIntroduction()
 {
@@ -63,11 +69,39 @@ void LiveTest(int buttons)
     Print("\n");
 }
 
+// InitLptPad(n), its verdict in words and the register dump.  The button
+// count of the port now held, or 0 after a refusal, already reported.
+int TakePort(std::int16_t n)
+{
+    const std::int16_t r = InitLptPad(n);
+    switch (r) {
+    case kLptPadOutOfRange:
+        Print(LPTPAD_OUT_OF_RANGE_TEXT "\n", n);
+        return 0;
+    case kLptPadNoPort:
+        Print(LPTPAD_NO_PORT_TEXT "\n", n);
+        ExplainMissingPort(n);
+        return 0;
+    case kLptPadNoInterface:
+        Print(LPTPAD_NO_INTERFACE_TEXT "\n", n);
+        ExplainNoInterface();
+        return 0;
+    default:
+        break;
+    }
+    const int buttons = LptPadButtons(r);
+    Print("Support for %d button joystick detected\n", buttons);
+    if (buttons != kLptPadMaxButtons)
+        ExplainOneButton();
+    DumpRegisters();
+    return buttons;
+}
+
 } // namespace
 
 int LptPadMain(int argc, char** argv)
 {
-    Print("lptpad " LPTPAD_VERSION ", digital joystick interface test for the printer port\n\n");
+    PrintBanner();
     if (argc < 2) {
         Print(LPTPAD_USAGE_TEXT "\n");
         PrintIntroduction();
@@ -81,28 +115,21 @@ int LptPadMain(int argc, char** argv)
     // Only the first character counts, taken as a signed byte, so "12" is
     // port 1 and an empty argument is -48.
     const auto n = static_cast<std::int16_t>(static_cast<signed char>(argv[1][0]) - '0');
-    const std::int16_t r = InitLptPad(n);
-    switch (r) {
-    case kLptPadOutOfRange:
-        Print(LPTPAD_OUT_OF_RANGE_TEXT "\n", n);
+    const int buttons = TakePort(n);
+    if (buttons == 0)
         return 1;
-    case kLptPadNoPort:
-        Print(LPTPAD_NO_PORT_TEXT "\n", n);
-        ExplainMissingPort(n);
-        return 1;
-    case kLptPadNoInterface:
-        Print(LPTPAD_NO_INTERFACE_TEXT "\n", n);
-        ExplainNoInterface();
-        return 1;
-    default:
-        break;
-    }
-    const int buttons = LptPadButtons(r);
-    Print("Support for %d button joystick detected\n", buttons);
-    if (buttons != kLptPadMaxButtons)
-        ExplainOneButton();
-    DumpRegisters();
     Print("\nTest the joystick functions. Hit any key to exit program.\n\n");
     LiveTest(buttons);
     return 0;
+}
+
+int LptPadCheckMain(std::int16_t n)
+{
+    PrintBanner();
+    PrintIntroduction();
+    ReportAllPorts();
+    const int buttons = TakePort(n);
+    if (buttons == 0)
+        return 1;
+    return CheckWiring(buttons);
 }

@@ -3,4 +3,12 @@
 // after any error.
 #pragma once
 
+#include <cstdint>
+
 int LptPadMain(int argc, char** argv);
+
+// The guided wiring check of printer port n, 1 to 4, asked for by the
+// platform's own form of the command line: the run as far as the register
+// dump, then the check in place of the live test.  0 when every line of
+// the port is right, 1 otherwise and after any error.
+int LptPadCheckMain(std::int16_t n);

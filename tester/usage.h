@@ -1,7 +1,7 @@
 // How the program is called: the usage line that a run without an argument
 // prints, and what the platforms' help adds to it (--help on Linux, /? on
 // DOS).  Macros, so that each platform joins its own lines to them as one
-// string literal; none holds a %.
+// string literal; none holds a % but the usage error's.
 #pragma once
 
 #define LPTPAD_USAGE_TEXT "Usage: lptpad <port number>\n"
@@ -13,3 +13,16 @@
     "\n"                                                                                           \
     "The port number is 1 to 4, a printer port of the BIOS table. Only the first\n"                \
     "character of the argument counts: any other gives a port number out of range.\n"
+
+// The wiring check in the help, with the platform's form of it between
+// the two ("lptpad --check", "LPTPAD /C").
+#define LPTPAD_CHECK_HELP_BEFORE "\nThe wiring check, "
+#define LPTPAD_CHECK_HELP_AFTER                                                                    \
+    " <port number>, asks for each direction and\n"                                                \
+    "button in turn and names the wire that is wrong by its pin: exit code 0 when\n"               \
+    "every line is right, 1 otherwise.\n"
+
+// One line on standard error when the check's word is not followed by
+// exactly one port number: the word as given, the program's name, the word.
+#define LPTPAD_CHECK_USAGE_TEXT                                                                    \
+    "%s needs one port number, 1 to 4, and nothing after it, as in %s %s 1"

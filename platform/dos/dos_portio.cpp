@@ -1,5 +1,5 @@
-// Port access, the BIOS printer-port table and the key test on a real-mode
-// PC under DOS.  The program runs at I/O privilege, so in and out are plain
+// Port access, the BIOS printer-port table, the key test and the clock on
+// a real-mode PC under DOS.  The program runs at I/O privilege, so in and out are plain
 // instructions.
 #include <cstdint>
 
@@ -19,6 +19,17 @@ constexpr std::uint16_t kBaseMemoryOffset = kBiosBaseMemoryKiB - kBiosDataSegmen
 
 constexpr std::uint16_t kDosInputStatus = 0x0b00;
 
+// The BIOS timer's count of ticks since midnight, which its interrupt
+// raises about 18.2 times a second (65536 periods of the 1.193182 MHz
+// timer) and sets back to 0 once it reaches a day's worth.  The system
+// timer's own ports would be finer, but they are the BIOS's.
+constexpr std::uint16_t kTimerCountOffset = 0x6c;
+constexpr std::uint32_t kTicksPerDay = 0x1800b0;
+constexpr std::uint32_t kMsPerTick = 55;
+
+std::uint32_t g_last_ticks;
+std::uint32_t g_ticks_before_midnight;
+
 // FS is free in this program (the compiler never uses it), so it can point
 // at the BIOS data area without saving anything.  The read is volatile so
 // that every call reads the table afresh.
@@ -28,6 +39,19 @@ std::uint16_t ReadBiosWord(std::uint16_t offset)
     const std::uint32_t address = offset;
     __asm__ __volatile__("movw %w1, %%fs\n\t"
                          "movw %%fs:(%2), %w0"
+                         : "=r"(value)
+                         : "r"(kBiosDataSegment), "r"(address));
+    return value;
+}
+
+// One instruction reads the whole count, so the timer's interrupt cannot
+// fall between its two halves.
+std::uint32_t ReadBiosDword(std::uint16_t offset)
+{
+    std::uint32_t value;
+    const std::uint32_t address = offset;
+    __asm__ __volatile__("movw %w1, %%fs\n\t"
+                         "movl %%fs:(%2), %0"
                          : "=r"(value)
                          : "r"(kBiosDataSegment), "r"(address));
     return value;
@@ -73,4 +97,14 @@ bool PollKey()
     std::uint16_t ax;
     __asm__ __volatile__("int $0x21" : "=a"(ax) : "a"(kDosInputStatus));
     return (ax & 0xff) != 0;
+}
+
+// A count lower than the last one read means midnight came between them.
+std::uint32_t ClockMs()
+{
+    const std::uint32_t ticks = ReadBiosDword(kTimerCountOffset);
+    if (ticks < g_last_ticks)
+        g_ticks_before_midnight += kTicksPerDay;
+    g_last_ticks = ticks;
+    return (g_ticks_before_midnight + ticks) * kMsPerTick;
 }

@@ -22,8 +22,8 @@ constexpr std::uint16_t kStdoutHandle = 1;
 constexpr std::uint16_t kStderrHandle = 2;
 constexpr std::uint16_t kCommandTailOffset = 0x80;
 constexpr const char kProgramName[] = "LPTPAD";
-constexpr const char kHelpText[] = LPTPAD_USAGE_TEXT LPTPAD_ABOUT_TEXT
-    "\n"
+constexpr const char kHelpText[] = LPTPAD_USAGE_TEXT LPTPAD_ABOUT_TEXT LPTPAD_CHECK_HELP_BEFORE
+    "LPTPAD /C" LPTPAD_CHECK_HELP_AFTER "\n"
     "The manual: man lptpad on Linux, and dos.md in /usr/share/doc/lptpad.\n";
 
 constexpr std::uint16_t kDosWriteHandle = 0x4000;
@@ -206,7 +206,18 @@ extern "C" [[noreturn]] void DosStart()
         Print("%s", kHelpText);
         ExitProcess(0);
     }
-    ExitProcess(LptPadMain(g_command_line.argc, g_command_line.argv));
+    // DOS switches go by either case.
+    char** const argv = g_command_line.argv;
+    const int argc = g_command_line.argc;
+    if (argc >= 2 && (SameWord(argv[1], "/C") || SameWord(argv[1], "/c"))) {
+        const int n = CheckPortNumber(argc, argv);
+        if (n == 0) {
+            PrintDiagnostic(LPTPAD_CHECK_USAGE_TEXT "\n", argv[1], kProgramName, argv[1]);
+            ExitProcess(1);
+        }
+        ExitProcess(LptPadCheckMain(static_cast<std::int16_t>(n)));
+    }
+    ExitProcess(LptPadMain(argc, argv));
 }
 
 // The compiler may emit calls to these for structure copies and clears.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ctime>
 #include <string>
 
 #include "platform/backend/backend.h"
@@ -51,4 +52,14 @@ void ExplainMissingPort(std::int16_t)
         PrintDiagnostic("%.*s\n", static_cast<int>(end - start), text.data() + start);
         start = end + 1;
     }
+}
+
+// The clock of the simulated PC's timed statements too, so that a scenario
+// and the program's waits agree on what a second is.
+std::uint32_t ClockMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t.tv_sec) * 1000 +
+                                      static_cast<std::uint64_t>(t.tv_nsec) / 1000000);
 }

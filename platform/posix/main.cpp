@@ -14,8 +14,11 @@
 
 namespace {
 
-constexpr char kHelpText[] = LPTPAD_USAGE_TEXT LPTPAD_ABOUT_TEXT
-    "\n"
+constexpr char kProgram[] = "lptpad";
+constexpr char kCheckWord[] = "--check";
+
+constexpr char kHelpText[] = LPTPAD_USAGE_TEXT LPTPAD_ABOUT_TEXT LPTPAD_CHECK_HELP_BEFORE
+    "lptpad --check" LPTPAD_CHECK_HELP_AFTER "\n"
     "Environment:\n"
     "  LPTPAD_SIM=demo        run on a built-in simulated PC instead of the ports\n"
     "  LPTPAD_SIM=FILE        run on the simulated PC that a scenario file describes\n"
@@ -36,6 +39,12 @@ int main(int argc, char** argv)
         return PrintText(kHelpText) ? 0 : 1;
     if (OnlyArgumentIs(argc, argv, "--version"))
         return PrintText(kVersionText) ? 0 : 1;
+    const bool check = argc >= 2 && SameWord(argv[1], kCheckWord);
+    const int check_port = check ? CheckPortNumber(argc, argv) : 0;
+    if (check && check_port == 0) {
+        PrintDiagnostic(LPTPAD_CHECK_USAGE_TEXT "\n", kCheckWord, kProgram, kCheckWord);
+        return 1;
+    }
     std::string error;
     bool simulated = false;
     if (!OpenBackend(nullptr, &simulated, &error)) {
@@ -43,5 +52,7 @@ int main(int argc, char** argv)
         return 1;
     }
     SetupOutput();
+    if (check)
+        return LptPadCheckMain(static_cast<std::int16_t>(check_port));
     return LptPadMain(argc, argv);
 }

@@ -445,6 +445,11 @@ void SimBiosData(std::uint16_t lpt[kLptSlots], std::uint16_t* base_kib)
     *base_kib = g.base_kib;
 }
 
+std::uint64_t SimElapsedMs()
+{
+    return ElapsedMs();
+}
+
 void SimTick()
 {
     ++g.key_tests;

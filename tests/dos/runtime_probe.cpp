@@ -1,16 +1,20 @@
 // A DOS program on the same runtime as LPTPAD.COM that shows, under DOSBox,
 // what the host tests cannot: the arguments DOS really hands over, the
 // formatter as compiled for 16-bit mode, the key test, the printer port's
-// registers, the exit routines and the exit code.
+// registers, the exit routines and the exit code; and, run as "RTPROBE /C
+// 1", the clock that the wiring check waits on.
 #include <cstdint>
 
-#include "portio/services.h"
 #include "portio/portio.h"
+#include "portio/services.h"
 #include "tester/lptpad_main.h"
 
 namespace {
 
 constexpr int kExitCode = 3;
+// A tick comes about every 55 ms; this many readings take far longer on
+// any machine DOSBox emulates, so a clock that stands still shows as 0.
+constexpr std::uint32_t kMaxClockReads = 50000000;
 // Written by "RTPROBE set", so that a later run can show that another
 // program put them back.
 constexpr std::uint8_t kMarkData = 0x5a;
@@ -56,5 +60,18 @@ int LptPadMain(int argc, char** argv)
     }
     Print("status line\r");
     Print("\n");
+    return kExitCode;
+}
+
+// The BIOS timer moves on its own, so the first change of the clock is
+// exactly one tick.
+int LptPadCheckMain(std::int16_t n)
+{
+    Print("check port %d\n", n);
+    const std::uint32_t start = ClockMs();
+    std::uint32_t now = start;
+    for (std::uint32_t i = 0; i < kMaxClockReads && now == start; ++i)
+        now = ClockMs();
+    Print("clock step %d ms\n", static_cast<int>(now - start));
     return kExitCode;
 }

@@ -71,7 +71,13 @@ std::uint16_t GetLptBase(std::int16_t n)
 
 bool PollKey()
 {
+    g_fake.clock_ms += g_fake.ms_per_key_test;
     return ++g_fake.key_tests >= g_fake.keys_after;
+}
+
+std::uint32_t ClockMs()
+{
+    return g_fake.clock_ms;
 }
 
 int Print(const char* format, ...)

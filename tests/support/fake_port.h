@@ -22,6 +22,9 @@ struct FakePort {
     bool output_device = true; // what OutputIsDevice says
     int keys_after = 1;        // PollKey says yes from this call on
     int key_tests = 0;
+    // What ClockMs says: it moves by ms_per_key_test at every key test.
+    std::uint32_t clock_ms = 0;
+    std::uint32_t ms_per_key_test = 1;
 };
 
 extern FakePort g_fake;

@@ -83,6 +83,13 @@ constexpr std::uint16_t kDeviceInfoFile = 0x0842;
 constexpr std::uint16_t kDosErrorAccessDenied = 5;
 constexpr std::uint16_t kDosErrorInvalidHandle = 6;
 
+// The BIOS timer's tick count at 0040:006C: 65536 periods of the
+// 1,193,182 Hz system timer a tick, a day's worth of ticks and back to 0.
+constexpr std::uint32_t kBiosTimerCount = 0x46c;
+constexpr std::uint64_t kTimerHz = 1193182;
+constexpr std::uint64_t kPeriodsPerTick = 65536;
+constexpr std::uint32_t kTicksPerDay = 0x1800b0;
+
 enum class Cpu { k8086, k286, k386 };
 
 struct Run {
@@ -283,13 +290,17 @@ void DosDeviceInfo()
     SetCarry(false);
 }
 
+void WriteTimerCount();
+
 // AH=0Bh: AL=FFh while a key waits.  A key test also shows the program is
-// not hung.
+// not hung.  The simulated PC's joystick moves only at key tests, and so
+// does the BIOS timer's count, which keeps the two on one clock.
 void DosInputStatus()
 {
     g.since_key_test = 0;
     const std::uint16_t ax = Reg16(UC_X86_REG_AX);
     const KeyAnswer answer = g.backend.key_test ? g.backend.key_test() : kAskKeyboard;
+    WriteTimerCount();
     const bool waiting = answer == kAskKeyboard ? StdinKeyWaiting() : answer == kKeyWaiting;
     const std::uint16_t al = waiting ? 0xff : 0x00;
     SetReg16(UC_X86_REG_AX, static_cast<std::uint16_t>((ax & 0xff00) | al));
@@ -457,6 +468,18 @@ void WriteWord(std::uint32_t at, std::uint16_t v)
     WriteMemory(at, bytes, sizeof bytes);
 }
 
+// The count as the BIOS's timer interrupt would have raised it since the
+// scenario began, which is midnight as far as the program can tell.
+void WriteTimerCount()
+{
+    const std::uint64_t ticks = SimElapsedMs() * kTimerHz / (kPeriodsPerTick * 1000);
+    const auto count = static_cast<std::uint32_t>(ticks % kTicksPerDay);
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
+        static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
+    WriteMemory(kBiosTimerCount, bytes, sizeof bytes);
+}
+
 void FillBiosData()
 {
     std::uint16_t lpt[4];
@@ -465,6 +488,7 @@ void FillBiosData()
     for (int i = 0; i < 4; ++i)
         WriteWord(kBiosLptTable + 2 * static_cast<std::uint32_t>(i), lpt[i]);
     WriteWord(kBiosBaseMemoryKiB, base_kib);
+    WriteTimerCount();
 }
 
 void BuildPsp(const Options& o, const std::string& tail)
