@@ -19,18 +19,25 @@ enum Outcome { kSettled, kTimedOut, kKeyPressed };
 
 // Samples, with a key test before each sample, until the lines other than
 // `ignore` have stayed the same for kSettleMs, at rest when `rest` or away
-// from it when not.  *lines is what was last seen.
+// from it when not.  *lines is what was last seen.  A person is slow and
+// the clock is fine enough to tell a bounce, so there is one sample each
+// time the clock moves: a trace of the port, or the bus, is not flooded
+// with readings that cannot differ.
 Outcome WaitForLines(int buttons, bool rest, LptPadLineSet ignore, LptPadLineSet* lines)
 {
     const std::uint32_t start = ClockMs();
+    std::uint32_t sampled_at = start;
     std::uint32_t since = start;
     bool sampled = false;
     LptPadLineSet last = 0;
     for (;;) {
         if (PollKey())
             return kKeyPressed;
-        const auto now = static_cast<LptPadLineSet>(ReadLptPadLines(buttons) & ~ignore);
         const std::uint32_t t = ClockMs();
+        if (sampled && t == sampled_at)
+            continue;
+        sampled_at = t;
+        const auto now = static_cast<LptPadLineSet>(ReadLptPadLines(buttons) & ~ignore);
         if (!sampled || now != last) {
             sampled = true;
             last = now;

@@ -273,23 +273,33 @@ TEST(DosRun, PlatformErrorsGoToStandardErrorBeforeAnyPortAccess)
     EXPECT_EQ(ok.trace, host.trace);
 }
 
-// /? alone is DOS's request for help: the usage and what the port number
-// means, as lptpad --help gives them on Linux, then exit code 0, before the
-// survey, so the port keeps its power-on values.  /? with anything else,
+// /? alone is DOS's request for help: the usage, what the port number
+// means and the wiring check in DOS's form, as lptpad --help gives them on
+// Linux, then exit code 0, before the survey, so the port keeps its
+// power-on values.  /? with anything else,
 // or followed by more, keeps the rule of the first character: '/' is -1.
 TEST(DosRun, SlashQuestionMarkGivesHelpBeforeAnyPortAccess)
 {
     const std::string scenario = kE2e + "/key-waiting.scn";
     const Traced host = RunOn(scenario, {"--help"}, false);
+    // The wiring check's paragraph names each platform's own form of it.
+    const std::string host_check = "\nThe wiring check, lptpad --check <port number>";
+    const std::size_t check = host.run.out.find(host_check);
     const std::size_t environment = host.run.out.find("\nEnvironment:");
+    ASSERT_NE(check, std::string::npos) << host.run.out;
     ASSERT_NE(environment, std::string::npos) << host.run.out;
-    const std::string common = WithCrLf(host.run.out.substr(0, environment + 1));
+    const std::string common = WithCrLf(host.run.out.substr(0, check + 1));
+    const std::string dos_check =
+        WithCrLf("The wiring check, LPTPAD /C <port number>" +
+                 host.run.out.substr(check + host_check.size(),
+                                     environment + 1 - check - host_check.size()));
     for (const char* out : {"DOSRUN_STDOUT=device", "DOSRUN_STDOUT=file"}) {
         SCOPED_TRACE(out);
         const Traced dos = RunOn(scenario, {"/?"}, true, {out});
         EXPECT_EQ(dos.run.exit_code, 0);
         EXPECT_EQ(dos.run.err, "");
         EXPECT_EQ(dos.run.out.substr(0, common.size()), common);
+        EXPECT_EQ(dos.run.out.substr(common.size(), dos_check.size()), dos_check);
         EXPECT_NE(dos.run.out.find("The manual: man lptpad", common.size()), std::string::npos)
             << dos.run.out;
         EXPECT_EQ(dos.trace, "final 0x278 data=0x81 ctrl=0xe\n");

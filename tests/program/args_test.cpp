@@ -165,8 +165,9 @@ TEST(HelpAndVersion, AnsweredBeforeTheSimulatedPcOrThePortsAreOpened)
         EXPECT_EQ(help.exit_code, 0);
         EXPECT_EQ(help.err, "");
         EXPECT_EQ(help.out.rfind("Usage: lptpad <port number>\n", 0), 0u) << help.out;
-        for (const char* part : {"The port number is 1 to 4", "LPTPAD_SIM=demo", "LPTPAD_SIM=FILE",
-                                 "LPTPAD_SIM_TRACE=FILE", "man lptpad"})
+        for (const char* part :
+             {"The port number is 1 to 4", "lptpad --check <port number>", "LPTPAD_SIM=demo",
+              "LPTPAD_SIM=FILE", "LPTPAD_SIM_TRACE=FILE", "man lptpad"})
             EXPECT_NE(help.out.find(part), std::string::npos) << part;
         EXPECT_EQ(help.out.find("lptpad " LPTPAD_VERSION ","), std::string::npos) << "a banner";
 

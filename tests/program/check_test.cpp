@@ -1,0 +1,349 @@
+// The guided wiring check on the simulated PC, where the scenarios move the
+// stick in time as a person answering the prompts would: whole transcript,
+// exit code, every port access between the register dump and the exit, and
+// the port put back.  Built once for build/lptpad (lptpad --check 1) and,
+// with LPTPAD_COM, once for LPTPAD.COM's machine code under dosrun
+// (LPTPAD /C 1), whose lines end in CR LF and whose waits run on the BIOS
+// timer count that dosrun keeps from the simulated PC's clock.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "texts/version.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+const std::string kScenarios = LPTPAD_TEST_DATA;
+
+#ifdef LPTPAD_COM
+const char kCheckWord[] = "/C";
+const std::string kForm = "LPTPAD /C";
+
+// DOS ends each line in CR LF; a bare LF would be a fault of the build.
+std::string WithoutCrLf(const std::string& text, bool* bare_lf)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            *bare_lf = true;
+        out += text[i];
+    }
+    return out;
+}
+#else
+const char kCheckWord[] = "--check";
+const std::string kForm = "lptpad --check";
+#endif
+
+struct Traced {
+    ProgramRun run;
+    std::string trace;
+};
+
+// The program with args after its name; on DOS a leading "--check" is the
+// platform's own word for it.
+Traced RunCheck(const std::string& scenario, std::vector<std::string> args)
+{
+    const std::string trace = TempPath("check.trace");
+    unlink(trace.c_str());
+    const std::vector<std::string> env{"LPTPAD_SIM=" + scenario, "LPTPAD_SIM_TRACE=" + trace};
+    Traced t;
+#ifdef LPTPAD_COM
+    args.insert(args.begin(), LPTPAD_COM);
+    t.run = RunProgramAt(DOSRUN_PROGRAM, args, env);
+    bool bare_lf = false;
+    t.run.out = WithoutCrLf(t.run.out, &bare_lf);
+    t.run.err = WithoutCrLf(t.run.err, &bare_lf);
+    EXPECT_FALSE(bare_lf) << "a line end without CR";
+#else
+    t.run = RunProgram(args, env);
+#endif
+    t.trace = ReadFile(trace);
+    unlink(trace.c_str());
+    return t;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start, end - start));
+    return out;
+}
+
+// What the run prints before the check: the scenarios' one port at 0x378.
+std::string Head(int buttons)
+{
+    const std::string survey =
+        buttons == 4 ? "Parallel port 1 (0x378) is bidirectional using control port bit 5\n"
+                     : "Parallel port 1 (0x378) is non-bidirectional or in standard mode\n";
+    return "lptpad " LPTPAD_VERSION ", digital joystick interface test for the printer port\n\n"
+           "This program will test the digital joystick interface. Make sure the\n"
+           "joystick is centred and that the fire button(s) are not pressed before\n"
+           "running this program. Read the documentation for troubleshooting tips.\n\n" +
+           survey +
+           "Parallel port 2 does not exist\n"
+           "Parallel port 3 does not exist\n"
+           "Parallel port 4 does not exist\n\n"
+           "Support for " +
+           std::to_string(buttons) +
+           " button joystick detected\n"
+           "DataRegAddr   = 0x378 (0xff)\n"
+           "StatusRegAddr = 0x379 (0x7f)\n"
+           "CtrlRegAddr   = 0x37a (0xc4)\n";
+}
+
+const std::string kCheckHeader =
+    "\nWiring check: do what each line asks and hold it until the answer shows.\n"
+    "Hit any key to stop the check.\n\n";
+
+// The lines in the order they are asked for, with the wiring's pins and
+// signals.
+enum Line { kUp, kDown, kLeft, kRight, kFire1, kFire2, kFire3, kFire4 };
+const char* const kPrompt[] = {
+    "Push the stick UP and hold it",   "Push the stick DOWN and hold it",
+    "Push the stick LEFT and hold it", "Push the stick RIGHT and hold it",
+    "Press FIRE_1 and hold it",        "Press FIRE_2 and hold it",
+    "Press FIRE_3 and hold it",        "Press FIRE_4 and hold it",
+};
+const char* const kAsked[] = {
+    "UP, pin 10 (ACK): ",      "DOWN, pin 12 (PAPER OUT): ",   "LEFT, pin 13 (SELECT): ",
+    "RIGHT, pin 15 (ERROR): ", "FIRE_1, pin 11 (BUSY): ",      "FIRE_2, pin 14 (AUTOFD): ",
+    "FIRE_3, pin 16 (INIT): ", "FIRE_4, pin 17 (SELECT IN): ",
+};
+
+// One step: the prompt, the one line of answer, the request to let go and
+// what that brought.
+std::string Step(Line line, const std::string& answer, const std::string& after_let_go = "")
+{
+    return std::string(kPrompt[line]) + "\n" + kAsked[line] + answer + "\nLet go\n" + after_let_go;
+}
+
+std::string Ok(Line line)
+{
+    return Step(line, "ok");
+}
+
+std::string OkFrom(Line first, Line last)
+{
+    std::string out;
+    for (int i = first; i <= last; ++i)
+        out += Ok(static_cast<Line>(i));
+    return out;
+}
+
+const char kTouching[] = " moved together: two wires touching, or a switch that closes two";
+
+struct Case {
+    const char* name;
+    const char* scenario;
+    int buttons;
+    std::string steps; // the transcript between the header and the summary
+    std::string summary;
+    int exit_code;
+    std::string err = "";
+};
+
+const std::string kOneButtonDiagnosis =
+    "lptpad: four buttons ruled out: after 0x0a the control register read 0xc4, bits 1 to 3 = 2 "
+    "where a port that reads its pins shows 5; it reads a constant or drives those lines "
+    "push-pull, so FIRE_2 to FIRE_4 cannot be seen: try another port mode (standard or PS/2) in "
+    "the firmware setup\n";
+
+const Case kCases[] = {
+    {"right", "check-right.scn", 4, OkFrom(kUp, kFire4), "8 of 8 lines right.", 0},
+    {"swapped", "check-swapped.scn", 4,
+     Step(kUp, "pin 12 (PAPER OUT) moved instead: this wire is on DOWN's pin") +
+         Step(kDown, "pin 10 (ACK) moved instead: this wire is on UP's pin") +
+         OkFrom(kLeft, kFire4),
+     "6 of 8 lines right; the wires of UP and DOWN are swapped (pins 10 and 12).", 1},
+    {"wrong_pin", "check-wrong-pin.scn", 4,
+     OkFrom(kUp, kDown) + Step(kLeft, "pin 11 (BUSY) moved instead: this wire is on FIRE_1's pin") +
+         OkFrom(kRight, kFire4),
+     "7 of 8 lines right.", 1},
+    {"touching", "check-touching.scn", 4,
+     OkFrom(kUp, kLeft) + Step(kRight, std::string("pins 15 (ERROR) and 11 (BUSY)") + kTouching) +
+         Step(kFire1, std::string("pins 15 (ERROR) and 11 (BUSY)") + kTouching) +
+         OkFrom(kFire2, kFire4),
+     "6 of 8 lines right; the wires of RIGHT and FIRE_1 touch (pins 15 and 11).", 1},
+    // The one ten-second wait for a line that never moves.
+    {"open", "check-open.scn", 4,
+     OkFrom(kUp, kFire3) + Step(kFire4, "nothing moved within 10 s: an open wire, a broken "
+                                        "switch, or the joystick not plugged in"),
+     "7 of 8 lines right.", 1},
+    // The one ten-second wait for a line that never comes back; the check
+    // goes on with the stuck line left out of the later readings.
+    {"stuck", "check-stuck.scn", 4,
+     OkFrom(kUp, kFire1) +
+         Step(kFire2, "ok",
+              "pin 14 (AUTOFD, FIRE_2) is still held after 10 s: a stuck switch, or a wire "
+              "touching ground\n") +
+         OkFrom(kFire3, kFire4),
+     "7 of 8 lines right.", 1},
+    {"key", "check-key.scn", 4, OkFrom(kUp, kDown) + kPrompt[kLeft] + "\n",
+     "2 of 8 lines right; stopped by a key, not checked: LEFT, RIGHT, FIRE_1, FIRE_2, FIRE_3, "
+     "FIRE_4.",
+     1},
+    {"one_button", "check-one-button.scn", 1, OkFrom(kUp, kFire1),
+     "5 of 5 lines right; FIRE_2 to FIRE_4 not checked: this port cannot read its control "
+     "lines.",
+     0, kOneButtonDiagnosis},
+};
+
+// A case by its name in the test's own name.
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Check : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Check, TranscriptExitCodeAccessesAndThePortPutBack)
+{
+    const Case& c = GetParam();
+    const Traced t = RunCheck(kScenarios + "/" + c.scenario, {kCheckWord, "1"});
+    EXPECT_EQ(t.run.out,
+              Head(c.buttons) + kCheckHeader + c.steps + "\nWiring check: " + c.summary + "\n");
+    EXPECT_EQ(t.run.err, c.err);
+    EXPECT_EQ(t.run.exit_code, c.exit_code);
+
+    // After the dump's three reads, only the samples' accesses, each the
+    // read operation's for the port's buttons; then the exit routine.
+    const std::vector<std::string> trace = Lines(t.trace);
+    std::size_t at = 0;
+    while (at + 2 < trace.size() &&
+           !(trace[at].rfind("in 0x378 ", 0) == 0 && trace[at + 1].rfind("in 0x379 ", 0) == 0 &&
+             trace[at + 2].rfind("in 0x37a ", 0) == 0))
+        ++at;
+    ASSERT_LT(at + 2, trace.size()) << "no register dump in the trace";
+    at += 3;
+    const std::vector<std::string> sample =
+        c.buttons == 4 ? std::vector<std::string>{"out 0x37a 0x4", "in 0x37a ", "in 0x379 "}
+                       : std::vector<std::string>{"in 0x379 "};
+    std::size_t samples = 0;
+    for (;; ++samples) {
+        bool matches = at + sample.size() <= trace.size();
+        for (std::size_t k = 0; matches && k < sample.size(); ++k)
+            matches = trace[at + k].rfind(sample[k], 0) == 0;
+        if (!matches)
+            break;
+        at += sample.size();
+    }
+    // Every step answered waits for two readings at least, one clock step
+    // apart; the slowest clock, DOS's, steps about 18 times a second.
+    EXPECT_GE(samples, 18u);
+    const std::vector<std::string> rest(trace.begin() + static_cast<std::ptrdiff_t>(at),
+                                        trace.end());
+    const std::string found_ctrl = c.buttons == 4 ? "0xcc" : "0xc4";
+    const std::string latched_ctrl = c.buttons == 4 ? "0xc" : "0x4";
+    EXPECT_EQ(rest, (std::vector<std::string>{"out 0x37a " + found_ctrl, "out 0x378 0x0",
+                                              "final 0x378 data=0x0 ctrl=" + latched_ctrl}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Check, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// The check's word with anything but one port number, 1 to 4, after it:
+// one line on standard error, exit code 1, before any port is touched.
+TEST(CheckCommandLine, AnythingButOnePortNumberIsAUsageError)
+{
+    const std::vector<std::string> cases[] = {{}, {"0"}, {"5"}, {"12"}, {"a"}, {"1", "2"}};
+    for (const std::vector<std::string>& rest : cases) {
+        std::vector<std::string> args{kCheckWord};
+        args.insert(args.end(), rest.begin(), rest.end());
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Traced t = RunCheck(kScenarios + "/check-right.scn", args);
+        EXPECT_EQ(t.run.out, "");
+        EXPECT_EQ(t.run.err, std::string("lptpad: ") + kCheckWord +
+                                 " needs one port number, 1 to 4, and nothing after it, as in " +
+                                 kForm + " 1\n");
+        EXPECT_EQ(t.run.exit_code, 1);
+        for (const std::string& line : Lines(t.trace))
+            EXPECT_EQ(line.rfind("final ", 0), 0u) << "an access: " << line;
+    }
+}
+
+// A refused port stops there with the diagnostics, as the ordinary run
+// does; a port number that the check form has in range but that is not in
+// the table, too.  Any other first argument keeps the rule of the first
+// character, among them the check's word with more to it.
+TEST(CheckCommandLine, RefusalsAndOtherArgumentsAsInTheOrdinaryRun)
+{
+    const struct {
+        const char* scenario;
+        std::vector<std::string> args;
+        std::vector<std::string> ordinary;
+    } cases[] = {
+        {"printer.scn", {kCheckWord, "1"}, {"1"}},
+        {"no-ports.scn", {kCheckWord, "3"}, {"3"}},
+        {"printer.scn", {std::string(kCheckWord) + "1"}, {std::string(1, kCheckWord[0])}},
+        {"printer.scn", {std::string(kCheckWord) + "x", "1"}, {std::string(1, kCheckWord[0])}},
+        {"printer.scn", {"1", kCheckWord}, {"1"}},
+#ifdef LPTPAD_COM
+        {"printer.scn", {"/c", "1"}, {"1"}},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const std::string scenario = kScenarios + "/" + c.scenario;
+        const Traced check = RunCheck(scenario, c.args);
+        const Traced ordinary = RunCheck(scenario, c.ordinary);
+        EXPECT_EQ(ordinary.run.exit_code, 1);
+        EXPECT_EQ(check.run.out, ordinary.run.out);
+        EXPECT_EQ(check.run.err, ordinary.run.err);
+        EXPECT_EQ(check.run.exit_code, 1);
+        EXPECT_EQ(check.trace, ordinary.trace);
+    }
+}
+
+// The check waits for the user, so each prompt must reach a pipe while
+// the program runs, not at its exit.
+TEST(CheckOutput, APromptReachesAPipeAtOnce)
+{
+    const std::string scenario = TempPath("still.scn");
+    std::ofstream(scenario) << "lpt 1 0x378\nport 0x378 bidirectional\njoystick 0x378\nkey 60s\n";
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+#ifdef LPTPAD_COM
+    const pid_t pid = SpawnProgram(DOSRUN_PROGRAM, {LPTPAD_COM, kCheckWord, "1"},
+                                   {"LPTPAD_SIM=" + scenario}, in, out[1]);
+#else
+    const pid_t pid = StartProgram({kCheckWord, "1"}, {"LPTPAD_SIM=" + scenario}, in, out[1]);
+#endif
+    close(in);
+    close(out[1]);
+    std::string got;
+    const std::string prompt = kPrompt[kUp];
+    char buf[4096];
+    while (got.find(prompt) == std::string::npos) {
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program had ended";
+    EXPECT_NE(got.find(prompt), std::string::npos) << got;
+    kill(pid, SIGKILL);
+    ProgramRun run;
+    WaitProgram(pid, &run);
+    close(out[0]);
+    unlink(scenario.c_str());
+}
+
+} // namespace
