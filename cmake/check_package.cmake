@@ -26,7 +26,7 @@ set(files bin/lptpad share/man/man1/lptpad.1.gz bin/lptpad-input share/man/man1/
           share/lptpad/gamecontrollerdb.txt
           share/doc/lptpad/copyright share/doc/lptpad/changelog.gz share/doc/lptpad/README.md
           share/doc/lptpad/linux.md share/doc/lptpad/dos.md share/doc/lptpad/wiring.svg
-          share/doc/lptpad/examples/machine.scn)
+          share/doc/lptpad/examples/machine.scn share/doc/lptpad/examples/check-swapped.scn)
 if(HAS_COM)
   list(APPEND files share/lptpad/LPTPAD.COM)
 endif()

@@ -87,6 +87,7 @@ endforeach()
 install(FILES ${LPTPAD_USER_DOCS} ${PROJECT_SOURCE_DIR}/docs/wiring.svg
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/tests/program/scenarios/machine.scn
+              ${PROJECT_SOURCE_DIR}/tests/program/scenarios/check-swapped.scn
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # lptpad-input, its unit template (installed, never enabled here) and the
 # udev rule, which is only an example: it widens who may make input devices.

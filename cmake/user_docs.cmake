@@ -41,6 +41,7 @@ string(REGEX REPLACE "\n\n\n+" "\n\n" kept "${kept}")
 foreach(pair "../README.md=README.md" "docs/linux.md=linux.md" "docs/dos.md=dos.md"
              "docs/wiring.svg=wiring.svg"
              "tests/program/scenarios/machine.scn=examples/machine.scn"
+             "tests/program/scenarios/check-swapped.scn=examples/check-swapped.scn"
              "input/60-lptpad-input.rules=examples/60-lptpad-input.rules"
              # setcap needs the file itself; the rest finds the programs on the PATH.
              "+ep build/lptpad=+ep /usr/bin/lptpad" "build/LPTPAD.COM=/usr/share/lptpad/LPTPAD.COM"
