@@ -21,8 +21,8 @@ enum Outcome { kSettled, kTimedOut, kKeyPressed };
 // `ignore` have stayed the same for kSettleMs, at rest when `rest` or away
 // from it when not.  *lines is what was last seen.  A person is slow and
 // the clock is fine enough to tell a bounce, so there is one sample each
-// time the clock moves: a trace of the port, or the bus, is not flooded
-// with readings that cannot differ.
+// time the clock moves, and the bus (or a trace of the port) is not
+// flooded with readings a millisecond cannot tell apart.
 Outcome WaitForLines(int buttons, bool rest, LptPadLineSet ignore, LptPadLineSet* lines)
 {
     const std::uint32_t start = ClockMs();
