@@ -4,8 +4,10 @@
 # changelog (and the DOS program when it was built), that the changelog's
 # latest entry and the manual pages' footers name the packaged version, that
 # the maintainer scripts are there, that every link of the installed
-# documents leads to a file beside them (and a heading in it) and that they
-# name no file of the build tree, and that the packaged programs run.
+# documents leads to a file beside them (and a heading in it), that they
+# name no file of the build tree and no file of the package it does not
+# hold, that each scenario they run is found from any folder, and that the
+# packaged programs run.
 # The package stays in WORK/deb for package_lintian.
 cmake_minimum_required(VERSION 3.25)
 if(NOT DPKG_DEB OR NOT DPKG_PARSECHANGELOG)
@@ -95,6 +97,22 @@ foreach(doc IN LISTS docs)
     string(FIND "${text}" "${word}" at)
     if(NOT at EQUAL -1)
       message(FATAL_ERROR "${doc} as installed names '${word}', which is not in the package")
+    endif()
+  endforeach()
+  # The package's own files that a command or a sentence names by path.
+  string(REGEX MATCHALL "/usr/(bin|share/lptpad|share/doc/lptpad)/[A-Za-z0-9._@/-]*[A-Za-z0-9]"
+         named "${text}")
+  foreach(path IN LISTS named)
+    if(NOT EXISTS ${WORK}/root${path})
+      message(FATAL_ERROR "${doc} as installed names ${path}, which the package does not hold")
+    endif()
+  endforeach()
+  # A scenario that a command names is found from any folder.
+  string(REGEX MATCHALL "LPTPAD_SIM=[^ `]+" runs "${text}")
+  foreach(run IN LISTS runs)
+    string(REPLACE "LPTPAD_SIM=" "" scenario "${run}")
+    if(NOT scenario MATCHES "^(demo|FILE|/.*)$")
+      message(FATAL_ERROR "${doc} as installed runs ${run}, which works only in one folder")
     endif()
   endforeach()
   # Each "](target)", its bracket first taken out of the way: a CMake list

@@ -40,6 +40,8 @@ string(REGEX REPLACE "\n\n\n+" "\n\n" kept "${kept}")
 # Where the files that the text names are installed, relative to it.
 foreach(pair "../README.md=README.md" "docs/linux.md=linux.md" "docs/dos.md=dos.md"
              "docs/wiring.svg=wiring.svg"
+             # A command runs from anywhere, so it names the file by its full path.
+             "tests/program/scenarios/check-swapped.scn build/lptpad=/usr/share/doc/lptpad/examples/check-swapped.scn lptpad"
              "tests/program/scenarios/machine.scn=examples/machine.scn"
              "tests/program/scenarios/check-swapped.scn=examples/check-swapped.scn"
              "input/60-lptpad-input.rules=examples/60-lptpad-input.rules"
