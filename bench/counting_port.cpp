@@ -1,7 +1,7 @@
 #include "bench/counting_port.h"
 
-#include "portio/services.h"
 #include "portio/portio.h"
+#include "portio/services.h"
 
 std::uint64_t g_port_accesses;
 

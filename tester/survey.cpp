@@ -2,8 +2,8 @@
 
 #include "portio/lpt_port.h"
 #include "portio/lpt_registers.h"
-#include "portio/services.h"
 #include "portio/portio.h"
+#include "portio/services.h"
 
 namespace {
 

@@ -32,26 +32,15 @@ std::uint32_t g_ticks_before_midnight;
 
 // FS is free in this program (the compiler never uses it), so it can point
 // at the BIOS data area without saving anything.  The read is volatile so
-// that every call reads the table afresh.
-std::uint16_t ReadBiosWord(std::uint16_t offset)
+// that every call reads the memory afresh, and it is one instruction of the
+// value's size, so the timer's interrupt cannot fall between the two
+// halves of its count.
+template <typename Value> Value ReadBios(std::uint16_t offset)
 {
-    std::uint16_t value;
+    Value value;
     const std::uint32_t address = offset;
     __asm__ __volatile__("movw %w1, %%fs\n\t"
-                         "movw %%fs:(%2), %w0"
-                         : "=r"(value)
-                         : "r"(kBiosDataSegment), "r"(address));
-    return value;
-}
-
-// One instruction reads the whole count, so the timer's interrupt cannot
-// fall between its two halves.
-std::uint32_t ReadBiosDword(std::uint16_t offset)
-{
-    std::uint32_t value;
-    const std::uint32_t address = offset;
-    __asm__ __volatile__("movw %w1, %%fs\n\t"
-                         "movl %%fs:(%2), %0"
+                         "mov%z0 %%fs:(%2), %0"
                          : "=r"(value)
                          : "r"(kBiosDataSegment), "r"(address));
     return value;
@@ -79,15 +68,17 @@ std::uint16_t GetLptBase(std::int16_t n)
     if (!LptSlotExists(n))
         return 0;
     const auto slot = static_cast<std::uint16_t>(kLptTableOffset + 2 * (n - 1));
-    return LptBaseFromTable(n, ReadBiosWord(slot), ReadBiosWord(kBaseMemoryOffset));
+    return LptBaseFromTable(n, ReadBios<std::uint16_t>(slot),
+                            ReadBios<std::uint16_t>(kBaseMemoryOffset));
 }
 
 void ExplainMissingPort(std::int16_t)
 {
     std::uint16_t word[kLptSlots];
     for (int i = 0; i < kLptSlots; ++i)
-        word[i] = ReadBiosWord(static_cast<std::uint16_t>(kLptTableOffset + 2 * i));
-    ExplainLptTable(kLptTableInMemory, word, ReadBiosWord(kBaseMemoryOffset), PrintDiagnostic);
+        word[i] = ReadBios<std::uint16_t>(static_cast<std::uint16_t>(kLptTableOffset + 2 * i));
+    ExplainLptTable(kLptTableInMemory, word, ReadBios<std::uint16_t>(kBaseMemoryOffset),
+                    PrintDiagnostic);
 }
 
 // DOS function 0x0b: AL is 0xff while a character waits on standard input,
@@ -102,7 +93,7 @@ bool PollKey()
 // A count lower than the last one read means midnight came between them.
 std::uint32_t ClockMs()
 {
-    const std::uint32_t ticks = ReadBiosDword(kTimerCountOffset);
+    const std::uint32_t ticks = ReadBios<std::uint32_t>(kTimerCountOffset);
     if (ticks < g_last_ticks)
         g_ticks_before_midnight += kTicksPerDay;
     g_last_ticks = ticks;

@@ -17,8 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "texts/version.h"
 #include "tests/support/run_program.h"
+#include "texts/version.h"
 
 namespace {
 
