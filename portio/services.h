@@ -45,5 +45,10 @@ void WriteOutEachPrint();
 // Linux, one tick of the BIOS timer (about 55 ms) on DOS.
 [[nodiscard]] std::uint32_t ClockMs();
 
+// Gives the processor away for about a millisecond, for a loop that only
+// waits for a person: on Linux other programs get the time.  DOS runs
+// nothing else, so there it returns at once.
+void IdleBriefly();
+
 // Runs routine at normal process exit, after routines registered later.
 int RegisterExitRoutine(void (*routine)());

@@ -34,8 +34,10 @@ Outcome WaitForLines(int buttons, bool rest, LptPadLineSet ignore, LptPadLineSet
         if (PollKey())
             return kKeyPressed;
         const std::uint32_t t = ClockMs();
-        if (sampled && t == sampled_at)
+        if (sampled && t == sampled_at) {
+            IdleBriefly();
             continue;
+        }
         sampled_at = t;
         const auto now = static_cast<LptPadLineSet>(ReadLptPadLines(buttons) & ~ignore);
         if (!sampled || now != last) {

@@ -99,3 +99,5 @@ std::uint32_t ClockMs()
     g_last_ticks = ticks;
     return (g_ticks_before_midnight + ticks) * kMsPerTick;
 }
+
+void IdleBriefly() {}

@@ -63,3 +63,9 @@ std::uint32_t ClockMs()
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t.tv_sec) * 1000 +
                                       static_cast<std::uint64_t>(t.tv_nsec) / 1000000);
 }
+
+void IdleBriefly()
+{
+    const timespec millisecond{0, 1000000};
+    nanosleep(&millisecond, nullptr);
+}

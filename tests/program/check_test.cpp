@@ -7,6 +7,7 @@
 // timer count that dosrun keeps from the simulated PC's clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -345,5 +347,31 @@ TEST(CheckOutput, APromptReachesAPipeAtOnce)
     close(out[0]);
     unlink(scenario.c_str());
 }
+
+#ifndef LPTPAD_COM
+// While it waits for the user the check gives the processor away between
+// its samples, so seconds of waiting cost a small part of that in CPU time.
+// (DOS runs nothing else, and the check there never rests.)
+TEST(CheckOutput, WaitingForTheUserTakesLittleProcessorTime)
+{
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid =
+        StartProgram({kCheckWord, "1"}, {"LPTPAD_SIM=" + kScenarios + "/check-key.scn"}, in, out);
+    close(in);
+    close(out);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the scenario's key ends the check";
+    EXPECT_GE(wall.count(), 2.0) << "the key comes 2 s after start";
+    EXPECT_LT(cpu, wall.count() / 4) << cpu << " s of CPU in " << wall.count() << " s";
+}
+#endif
 
 } // namespace

@@ -80,6 +80,8 @@ std::uint32_t ClockMs()
     return g_fake.clock_ms;
 }
 
+void IdleBriefly() {}
+
 int Print(const char* format, ...)
 {
     std::va_list ap;
