@@ -585,6 +585,22 @@ TEST(DosRun, AnythingNotProvidedStopsWithExitCode2)
     }
 }
 
+// A time of day that is not one is refused before the program runs.
+TEST(DosRun, TheStartTimeMustBeATimeOfDay)
+{
+    for (const char* time : {"24:00:00", "12:60:00", "12:00:60", "noon", "1:2:3x", ""}) {
+        SCOPED_TRACE(time);
+        const ProgramRun run =
+            RunProgramAt(DOSRUN_PROGRAM, {LPTPAD_COM, "1"},
+                         {"LPTPAD_SIM=demo", std::string("DOSRUN_TIME=") + time});
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  std::string("dosrun: DOSRUN_TIME must be a time of day, HH:MM:SS, not '") + time +
+                      "'\n");
+        EXPECT_EQ(run.exit_code, 2);
+    }
+}
+
 // The program file is looked at before a byte of it is read: only a
 // regular file of a .COM program's size is taken, and a refusal leaves the
 // trace that the run would have written alone.

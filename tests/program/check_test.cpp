@@ -55,11 +55,13 @@ struct Traced {
 
 // The program with args after its name; on DOS a leading "--check" is the
 // platform's own word for it.
-Traced RunCheck(const std::string& scenario, std::vector<std::string> args)
+Traced RunCheck(const std::string& scenario, std::vector<std::string> args,
+                const std::vector<std::string>& more_env = {})
 {
     const std::string trace = TempPath("check.trace");
     unlink(trace.c_str());
-    const std::vector<std::string> env{"LPTPAD_SIM=" + scenario, "LPTPAD_SIM_TRACE=" + trace};
+    std::vector<std::string> env{"LPTPAD_SIM=" + scenario, "LPTPAD_SIM_TRACE=" + trace};
+    env.insert(env.end(), more_env.begin(), more_env.end());
     Traced t;
 #ifdef LPTPAD_COM
     args.insert(args.begin(), LPTPAD_COM);
@@ -258,6 +260,20 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Check, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.name);
                          });
+
+#ifdef LPTPAD_COM
+// The BIOS count goes back to 0 at midnight: a check that runs across it
+// still waits and answers as at any other time of day.
+TEST(CheckClock, ARunAcrossMidnightAnswersAsAnyOther)
+{
+    const Case& right = kCases[0];
+    const Traced t =
+        RunCheck(kScenarios + "/" + right.scenario, {kCheckWord, "1"}, {"DOSRUN_TIME=23:59:57"});
+    EXPECT_EQ(t.run.out, Head(right.buttons) + kCheckHeader + right.steps +
+                             "\nWiring check: " + right.summary + "\n");
+    EXPECT_EQ(t.run.exit_code, 0);
+}
+#endif
 
 // The check's word with anything but one port number, 1 to 4, after it:
 // one line on standard error, exit code 1, before any port is touched.

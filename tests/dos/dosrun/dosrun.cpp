@@ -18,6 +18,9 @@
 // DOSRUN_PARAGRAPHS=N         memory given to the program, in 16-byte
 //                             paragraphs from its segment (default: all of
 //                             base memory, as DOS gives a .COM program)
+// DOSRUN_TIME=HH:MM:SS        the time of day at which the run starts, as
+//                             the BIOS timer count shows it (default
+//                             00:00:00); the count goes round at midnight
 #include <unicorn/unicorn.h>
 
 #include <cerrno>
@@ -97,6 +100,7 @@ struct Run {
     PortBackend backend{};
     bool stdout_device = false;
     Cpu cpu = Cpu::k386;
+    std::uint64_t start_ticks = 0; // the timer count at the scenario's start
     std::uint32_t image_begin = 0; // linear addresses of the loaded image
     std::uint32_t image_end = 0;
     std::uint64_t address = 0; // of the instruction running now
@@ -370,7 +374,19 @@ struct Options {
     Cpu cpu = Cpu::k386;
     bool paragraphs_given = false;
     unsigned long paragraphs = 0;
+    std::uint64_t start_ticks = 0;
 };
+
+// "HH:MM:SS" as the timer count the BIOS shows at that time of day.
+bool ParseTimeOfDay(const char* text, std::uint64_t* ticks)
+{
+    unsigned h = 0, m = 0, s = 0;
+    char rest = 0;
+    if (std::sscanf(text, "%2u:%2u:%2u%c", &h, &m, &s, &rest) != 3 || h > 23 || m > 59 || s > 59)
+        return false;
+    *ticks = (h * 3600ull + m * 60ull + s) * kTimerHz / kPeriodsPerTick;
+    return true;
+}
 
 Options ReadOptions()
 {
@@ -397,6 +413,10 @@ Options ReadOptions()
         if (!ParseNumber(s, 0xffff, &o.paragraphs))
             Fail("DOSRUN_PARAGRAPHS must be a number of paragraphs up to 0xffff, not " + Quote(s));
         o.paragraphs_given = true;
+    }
+    if (const char* s = std::getenv("DOSRUN_TIME")) {
+        if (!ParseTimeOfDay(s, &o.start_ticks))
+            Fail("DOSRUN_TIME must be a time of day, HH:MM:SS, not " + Quote(s));
     }
     return o;
 }
@@ -469,10 +489,11 @@ void WriteWord(std::uint32_t at, std::uint16_t v)
 }
 
 // The count as the BIOS's timer interrupt would have raised it since the
-// scenario began, which is midnight as far as the program can tell.
+// scenario began, at the time of day DOSRUN_TIME gave.
 void WriteTimerCount()
 {
-    const std::uint64_t ticks = SimElapsedMs() * kTimerHz / (kPeriodsPerTick * 1000);
+    const std::uint64_t ticks =
+        g.start_ticks + SimElapsedMs() * kTimerHz / (kPeriodsPerTick * 1000);
     const auto count = static_cast<std::uint32_t>(ticks % kTicksPerDay);
     const std::uint8_t bytes[4] = {
         static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
@@ -579,6 +600,7 @@ int main(int argc, char** argv)
     }
     g.stdout_device = options.stdout_device;
     g.cpu = options.cpu;
+    g.start_ticks = options.start_ticks;
     // The key test is lptpad's, which takes the terminal at its first call;
     // every way out of the runner gives it back, as lptpad's exit work does.
     if (std::atexit(RestoreKeyboard) != 0)
