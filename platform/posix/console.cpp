@@ -196,10 +196,12 @@ void WriteOutEachPrint()
 
 bool PrintText(const char* text)
 {
-    errno = 0;
-    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout))
+    int err = WriteBuffer();
+    if (err == 0)
+        err = WriteAll(text, std::strlen(text));
+    if (err == 0)
         return true;
-    ReportFailure(errno);
+    ReportFailure(err);
     return false;
 }
 
