@@ -128,8 +128,7 @@ std::int16_t InitLptPad(std::int16_t n)
     PulledCtrl = static_cast<std::uint8_t>(InByte(CtrlRegAddr));
 
     OutByte(DataRegAddr, kLptPadDataPower);
-    OutByte(CtrlRegAddr, kLptPadCtrlRelease);
-    ReleasedCtrl = static_cast<std::uint8_t>(InByte(CtrlRegAddr));
+    ReleasedCtrl = static_cast<std::uint8_t>(ReleasedCtrlReading());
 
     const bool reads_pins = LptPadCtrlLines(PulledCtrl) == kLptPadPulledLines &&
                             LptPadCtrlLines(ReleasedCtrl) == kLptPadReleasedLines;
@@ -160,11 +159,10 @@ void ReadLptPad4Button()
 
 LptPadLineSet ReadLptPadLines(int buttons)
 {
-    const bool four = buttons == kLptPadMaxButtons;
-    const std::uint16_t c = four ? ReleasedCtrlReading() : 0;
+    const std::uint16_t c = buttons == kLptPadMaxButtons ? ReleasedCtrlReading() : 0;
     const std::uint16_t s = InByte(StatusRegAddr);
     LptPadLineSet lines = 0;
-    for (int i = 0; i < LptPadLinesRead(four ? kLptPadMaxButtons : 1); ++i) {
+    for (int i = 0; i < LptPadLinesRead(buttons); ++i) {
         const LptPadLine& line = kLptPadLines[i];
         if (LptPadLineActive(line, line.signal->offset == kLptStatusOffset ? s : c))
             lines = static_cast<LptPadLineSet>(lines | LptPadLineBit(i));

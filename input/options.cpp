@@ -8,6 +8,7 @@
 #include "input/device.h"
 #include "input/sampler.h"
 #include "platform/backend/quote.h"
+#include "platform/common/command_line.h"
 #include "texts/version.h"
 
 const char kHelpText[] =
@@ -156,11 +157,11 @@ bool ParseName(const char* text, std::string* name, std::string* error)
 
 bool ParsePort(const char* text, int* port, std::string* error)
 {
-    if (text[0] < '1' || text[0] > '4' || text[1] != '\0') {
+    *port = PortNumberWord(text);
+    if (*port == 0) {
         *error = "the port " + Quote(text) + " is not 1, 2, 3 or 4";
         return false;
     }
-    *port = text[0] - '0';
     return true;
 }
 

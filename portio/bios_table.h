@@ -15,13 +15,14 @@ constexpr std::uint32_t kBiosBaseMemoryKiB = 0x413;
 // interrupt controllers, the timer, the keyboard controller): no printer
 // port has ever lived there, and a write to 0x64 can reset the machine.
 constexpr std::uint16_t kLptLowestBase = 0x100;
+// A port's data, status and control registers must all lie below 0x10000:
+// a higher base would wrap its control register round to the DMA
+// controller at 0x0000.
+constexpr std::uint16_t kLptHighestBase = 0x10000 - kLptRegisters;
 
-// A port's data, status and control registers must all lie between the
-// system board's space and 0x10000: a base above 0xfffd would wrap its
-// control register round to the DMA controller at 0x0000.
 [[nodiscard]] constexpr bool LptRegistersFit(std::uint32_t base)
 {
-    return base >= kLptLowestBase && base <= 0xfffd;
+    return base >= kLptLowestBase && base <= kLptHighestBase;
 }
 
 // A table word that is no port because it points into the system board's
@@ -56,7 +57,7 @@ constexpr std::uint16_t kLptLowestBase = 0x100;
 #define LPTPAD_TABLE_EBDA_TEXT                                                                     \
     "its fourth word is the segment of the extended BIOS data area, not a port"
 #define LPTPAD_TABLE_SYSTEM_BOARD_TEXT                                                             \
-    "word %d, 0x%x, lies below 0x100, which belongs to the system board, not a port"
+    "word %d, 0x%x, lies below 0x%x, which belongs to the system board, not a port"
 
 // Where a program that reads memory itself (DOS, the simulated PC) finds
 // the table, for LPTPAD_TABLE_WORDS_TEXT.
@@ -75,6 +76,6 @@ void ExplainLptTable(const char* where, const std::uint16_t word[kLptSlots], std
         if (LptIsEbdaSegment(n, word[i], base_kib))
             say(LPTPAD_TABLE_EBDA_TEXT "\n");
         else if (LptInSystemBoardSpace(word[i]))
-            say(LPTPAD_TABLE_SYSTEM_BOARD_TEXT "\n", n, word[i]);
+            say(LPTPAD_TABLE_SYSTEM_BOARD_TEXT "\n", n, word[i], kLptLowestBase);
     }
 }

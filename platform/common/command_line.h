@@ -22,17 +22,21 @@ inline bool OnlyArgumentIs(int argc, char** argv, const char* word)
     return argc == 2 && SameWord(argv[1], word);
 }
 
-// After the wiring check's word (--check on Linux, /C on DOS), a form
-// that the rule of the first character never covered, the port number
-// follows as exactly "1" to
-// "4", with nothing after it: returns it, or 0 for any other command line
-// that starts with the word, which is a usage error.
-inline int CheckPortNumber(int argc, char** argv)
+// A port number given as a word of its own: exactly "1" to "4".  Returns
+// it, or 0 for anything else.
+inline int PortNumberWord(const char* n)
 {
-    if (argc != 3)
-        return 0;
-    const char* n = argv[2];
     if (n[0] < '1' || n[0] > '0' + kLptSlots || n[1] != '\0')
         return 0;
     return n[0] - '0';
+}
+
+// After the wiring check's word (--check on Linux, /C on DOS), a form
+// that the rule of the first character never covered, the port number
+// follows as exactly "1" to "4", with nothing after it: returns it, or 0
+// for any other command line that starts with the word, which is a usage
+// error.
+inline int CheckPortNumber(int argc, char** argv)
+{
+    return argc == 3 ? PortNumberWord(argv[2]) : 0;
 }

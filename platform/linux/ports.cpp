@@ -94,10 +94,8 @@ std::string ShellWord(const std::string& word)
         word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                "0123456789/._+-") == std::string::npos)
         return word;
-    const bool printable = std::all_of(word.begin(), word.end(), [](char c) {
-        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7e;
-    });
-    if (!printable) {
+    // Shown changes exactly the bytes that are not printable text.
+    if (Shown(word, word.size()) != word) {
         std::string escaped;
         for (char c : word)
             escaped += c == '\'' || c == '\\' ? std::string("\\") + c : std::string(1, c);

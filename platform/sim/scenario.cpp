@@ -213,7 +213,8 @@ private:
         if (!Address(w[1], &p.base))
             return false;
         if (!LptRegistersFit(p.base))
-            return Fail("a port's base address must be 0x100 to 0xfffd");
+            return Fail("a port's base address must be " + Hex(kLptLowestBase) + " to " +
+                        Hex(kLptHighestBase));
         for (const SimPortConfig& q : out_->ports) {
             if (p.base < q.base + kLptRegisters && q.base < p.base + kLptRegisters)
                 return Fail("port " + Hex(p.base) + " overlaps the port at " + Hex(q.base));
