@@ -101,3 +101,8 @@ std::uint32_t ClockMs()
 }
 
 void IdleBriefly() {}
+
+bool ResumedFromStop()
+{
+    return false;
+}

@@ -65,7 +65,7 @@ int LptPadMain(int argc, char** argv)
 
 // The BIOS timer moves on its own, so the first change of the clock is
 // exactly one tick.
-int LptPadCheckMain(std::int16_t n)
+int LptPadCheckMain(std::int16_t n, int, const char*)
 {
     Print("check port %d\n", n);
     const std::uint32_t start = ClockMs();

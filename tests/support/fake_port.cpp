@@ -82,6 +82,11 @@ std::uint32_t ClockMs()
 
 void IdleBriefly() {}
 
+bool ResumedFromStop()
+{
+    return false;
+}
+
 int Print(const char* format, ...)
 {
     std::va_list ap;
