@@ -19,50 +19,71 @@ struct Wait {
     Outcome outcome;
     LptPadLineSet lines;  // the settled set, or the last one seen
     LptPadLineSet ever;   // lines active in some sample
-    LptPadLineSet always; // lines active in every sample
+    LptPadLineSet rose;   // lines that left rest during the wait
+    LptPadLineSet steady; // lines that, at the end, have settled as they are
 };
+
+// Since when one line has read as it does now.
+struct LineClock {
+    std::uint32_t since; // ClockMs at the change
+    int steps;           // how often the clock moved since then
+};
+
+// The settle rule: a line counts as it reads once it has stayed so for
+// kSettleMs and across one whole step of the clock, so that a coarse clock
+// (DOS's 55 ms tick) cannot take a bounce between two of its readings for
+// a steady line.
+bool Settled(const LineClock& c, std::uint32_t now)
+{
+    return now - c.since >= kSettleMs && c.steps >= 2;
+}
 
 // Samples, with a key test before each sample, until the lines other than
 // `ignore` have settled, at rest when `rest` or away from it when not.
-// The settle rule: a set counts once it has stayed the same for kSettleMs
-// and across one whole step of the clock, so that a coarse clock (DOS's
-// 55 ms tick) cannot take a bounce between two of its readings for a
-// steady line.  Every pass samples, whatever the clock says, and between
-// two passes the processor is given away for at most a millisecond.  A
-// stop of the process (Ctrl-Z) starts the wait over.
+// Every pass samples, whatever the clock says, and between two passes the
+// processor is given away for at most a millisecond.  A stop of the
+// process (Ctrl-Z) starts the wait over.
 Wait WaitForLines(int buttons, bool rest, LptPadLineSet ignore)
 {
-    Wait w{kTimedOut, 0, 0, 0};
-    std::uint32_t start = ClockMs();
-    std::uint32_t since = start, last_t = start;
-    int steps = 0; // how often the clock moved since the last change
+    Wait w{kTimedOut, 0, 0, 0, 0};
+    LineClock clock[kLptPadLineCount];
+    std::uint32_t start = 0, last_t = 0;
     bool sampled = false;
     for (;;) {
         if (PollKey()) {
             w.outcome = kKeyPressed;
             return w;
         }
-        if (ResumedFromStop()) {
-            start = ClockMs();
+        if (ResumedFromStop())
             sampled = false;
-            w.ever = 0;
-        }
         const std::uint32_t t = ClockMs();
         const auto now = static_cast<LptPadLineSet>(ReadLptPadLines(buttons) & ~ignore);
-        if (!sampled || now != w.lines) {
-            if (!sampled)
-                w.always = now;
+        if (!sampled) {
             sampled = true;
-            w.lines = now;
-            since = t;
-            steps = 0;
-        } else if (t != last_t) {
-            ++steps;
+            start = last_t = t;
+            w = Wait{kTimedOut, now, now, 0, 0};
+            for (LineClock& c : clock)
+                c = LineClock{t, 0};
         }
-        last_t = t;
+        bool all_settled = true;
+        w.steady = 0;
+        for (int k = 0; k < kLptPadLineCount; ++k) {
+            const LptPadLineSet bit = LptPadLineBit(k);
+            LineClock& c = clock[k];
+            if ((now ^ w.lines) & bit)
+                c = LineClock{t, 0};
+            else if (t != last_t)
+                ++c.steps;
+            if (Settled(c, t))
+                w.steady = static_cast<LptPadLineSet>(w.steady | bit);
+            else
+                all_settled = false;
+        }
+        w.rose = static_cast<LptPadLineSet>(w.rose | (now & ~w.lines));
         w.ever = static_cast<LptPadLineSet>(w.ever | now);
-        w.always = static_cast<LptPadLineSet>(w.always & now);
-        if ((now == 0) == rest && t - since >= kSettleMs && steps >= 2) {
+        w.lines = now;
+        last_t = t;
+        if ((now == 0) == rest && all_settled) {
             w.outcome = kSettled;
             return w;
         }
@@ -339,25 +360,27 @@ bool BackAtRest(Run& run, int i)
     return true;
 }
 
-// A wait that ended without the lines settling: each line that changed
-// never settled, each held throughout still is; all of them are left out
-// from now on.  Returns the lines that changed.
+// A wait that ended without the lines settling names each line that left
+// rest during it or is away from rest at its end: one that has settled
+// away from rest is still held (after Let go), any other never settled.
+// Those are left out from now on.  Returns the lines that never settled.
 LptPadLineSet Unsettled(Run& run, const Wait& w, bool release)
 {
-    const auto changed = static_cast<LptPadLineSet>(w.ever & ~w.always);
+    const auto named = static_cast<LptPadLineSet>(w.rose | w.lines);
+    const auto held = static_cast<LptPadLineSet>(named & w.lines & w.steady);
+    const auto unsteady = static_cast<LptPadLineSet>(named & ~held);
     for (int k = 0; k < run.lines; ++k) {
         const LptPadLineSet bit = LptPadLineBit(k);
-        if (changed & bit) {
+        if (unsteady & bit)
             run.found[k] = kUnsteady;
-        } else if (release && (w.always & bit)) {
+        else if (release && (held & bit))
             run.found[k] = kStillHeld;
-        } else {
+        else
             continue;
-        }
         PrintAnswer(run, k);
     }
-    run.left_out = static_cast<LptPadLineSet>(run.left_out | w.ever);
-    return changed;
+    run.left_out = static_cast<LptPadLineSet>(run.left_out | unsteady | (release ? held : 0));
+    return unsteady;
 }
 
 // Asks for line i and then for letting go.  False when a key ended the
