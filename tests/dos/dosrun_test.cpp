@@ -289,9 +289,9 @@ TEST(DosRun, SlashQuestionMarkGivesHelpBeforeAnyPortAccess)
     ASSERT_NE(check, std::string::npos) << host.run.out;
     ASSERT_NE(environment, std::string::npos) << host.run.out;
     const std::string common = WithCrLf(host.run.out.substr(0, check + 1));
-    std::string dos_check = "The wiring check, LPTPAD /C <port number>" +
-                            host.run.out.substr(check + host_check.size(),
-                                                environment + 1 - check - host_check.size());
+    std::string dos_check =
+        "The wiring check, LPTPAD /C <port number>" +
+        host.run.out.substr(check + host_check.size(), environment + 1 - check - host_check.size());
     const std::string host_buttons = "--buttons";
     const std::size_t buttons = dos_check.find(host_buttons);
     ASSERT_NE(buttons, std::string::npos) << dos_check;

@@ -266,13 +266,27 @@ const Case kCases[] = {
      "5 of 6 lines right.\n" + Said(kFire2, "reads held from the start") +
          "FIRE_2 to FIRE_4 not checked: a held button makes this a one-button port.\n",
      1, "lptpad: " + kFire2Held + "\n"},
-    {"held_button_four", "check-held-button.scn", kHeldButtonHead, "", "", 1,
+    {"held_button_four",
+     "check-held-button.scn",
+     kHeldButtonHead,
+     "",
+     "",
+     1,
      "lptpad: " + kFire2Held + "\nlptpad: " + kButtonsWord + " 4 refused: " + kFire2Held + "\n",
-     {kButtonsWord, "4"}, true, false},
-    {"cannot_read_four", "check-one-button.scn", Head(1), "", "", 1,
+     {kButtonsWord, "4"},
+     true,
+     false},
+    {"cannot_read_four",
+     "check-one-button.scn",
+     Head(1),
+     "",
+     "",
+     1,
      kOneButtonDiagnosis + "lptpad: " + kButtonsWord +
          " 4 refused: this port cannot read its control lines\n",
-     {kButtonsWord, "4"}, true, false},
+     {kButtonsWord, "4"},
+     true,
+     false},
     // 2: a key while the last line is let go: its release was not seen.
     {"key_release", "check-key-release.scn", Head(4), OkFrom(kUp, kFire4),
      "7 of 8 lines right; stopped by a key.\n" +
@@ -280,13 +294,20 @@ const Case kCases[] = {
      1},
     // 3 and 4: a line that changes every 10 ms while held, and one that
     // does so once let go, for longer than the check waits.
-    {"unsteady", "check-unsteady.scn", Head(4),
+    {"unsteady",
+     "check-unsteady.scn",
+     Head(4),
      OkFrom(kUp, kDown) + Step(kLeft, kUnsteady) + Ok(kRight) +
          Step(kFire1, "ok", Said(kFire1, kUnsteady)) + OkFrom(kFire2, kFire4),
-     "6 of 8 lines right.\n" + Said(kLeft, kUnsteady) + Said(kFire1, kUnsteady), 1, "", {},
+     "6 of 8 lines right.\n" + Said(kLeft, kUnsteady) + Said(kFire1, kUnsteady),
+     1,
+     "",
+     {},
      false},
     // 5: a port that reads back its control latch passes detection.
-    {"latch", "check-latch.scn", Head(4),
+    {"latch",
+     "check-latch.scn",
+     Head(4),
      OkFrom(kUp, kFire1) + Step(kFire2, kOpen) + Step(kFire3, kOpen) + kPluggedHint +
          Step(kFire4, kOpen),
      "5 of 8 lines right.\n" + Said(kFire2, kNothing) + Said(kFire3, kNothing) +
@@ -294,17 +315,25 @@ const Case kCases[] = {
          kButtonsWord +
          " 1), or a port\n"
          "  that reads back its control latch (try another port mode in its setup).\n",
-     1, "", {}, false},
+     1,
+     "",
+     {},
+     false},
     // 6: nothing plugged in, five lines to keep it short.
-    {"unplugged", "check-unplugged.scn", Head(4),
+    {"unplugged",
+     "check-unplugged.scn",
+     Head(4),
      Step(kUp, kOpen) + Step(kDown, kOpen) + kPluggedHint + Step(kLeft, kOpen) +
          Step(kRight, kOpen) + Step(kFire1, kOpen),
-     "0 of 5 lines right.\n" + Said(kUp, kNothing) + Said(kDown, kNothing) +
-         Said(kLeft, kNothing) + Said(kRight, kNothing) + Said(kFire1, kNothing) +
-         "FIRE_2 to FIRE_4 not asked for (" + kButtonsWord +
+     "0 of 5 lines right.\n" + Said(kUp, kNothing) + Said(kDown, kNothing) + Said(kLeft, kNothing) +
+         Said(kRight, kNothing) + Said(kFire1, kNothing) + "FIRE_2 to FIRE_4 not asked for (" +
+         kButtonsWord +
          " 1).\n"
          "nothing moved at all: not plugged in, or the common ground wire is open.\n",
-     1, "", {kButtonsWord, "1"}, false},
+     1,
+     "",
+     {kButtonsWord, "1"},
+     false},
     // 7: a line held at start does not stop the check.
     {"held_left", "check-held-left.scn",
      HeadWith(true,
@@ -322,8 +351,13 @@ const Case kCases[] = {
          OkFrom(kFire1, kFire4),
      "8 of 8 lines right.\n", 0},
     // 11: a one-button stick on a four-button port, said so.
-    {"one_button_stick", "check-one-button-stick.scn", Head(4), OkFrom(kUp, kFire1),
-     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n", 0, "",
+    {"one_button_stick",
+     "check-one-button-stick.scn",
+     Head(4),
+     OkFrom(kUp, kFire1),
+     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n",
+     0,
+     "",
      {kButtonsWord, "1"}},
 };
 
@@ -353,9 +387,8 @@ TEST_P(Check, TranscriptExitCodeAccessesAndThePortPutBack)
     std::vector<std::string> args{kCheckWord, "1"};
     args.insert(args.end(), c.more.begin(), c.more.end());
     const Traced t = RunCheck(kScenarios + "/" + c.scenario, args, {}, c.walk_trace);
-    EXPECT_EQ(t.run.out, c.head + (c.checked ? kCheckHeader + c.steps + "\nWiring check: " +
-                                                   c.summary
-                                             : ""));
+    EXPECT_EQ(t.run.out,
+              c.head + (c.checked ? kCheckHeader + c.steps + "\nWiring check: " + c.summary : ""));
     EXPECT_EQ(Joined(t.run.err), c.err);
     EXPECT_EQ(t.run.exit_code, c.exit_code);
 
@@ -421,8 +454,8 @@ TEST(CheckClock, ARunAcrossMidnightAnswersAsAnyOther)
     const Case& right = kCases[0];
     const Traced t =
         RunCheck(kScenarios + "/" + right.scenario, {kCheckWord, "1"}, {"DOSRUN_TIME=23:59:57"});
-    EXPECT_EQ(t.run.out, right.head + kCheckHeader + right.steps + "\nWiring check: " +
-                             right.summary);
+    EXPECT_EQ(t.run.out,
+              right.head + kCheckHeader + right.steps + "\nWiring check: " + right.summary);
     EXPECT_EQ(t.run.exit_code, 0);
 }
 #endif
@@ -479,8 +512,10 @@ TEST(CheckCommandLine, RefusalsAndOtherArgumentsAsInTheOrdinaryRun)
         {"printer.scn", {std::string(kCheckWord) + "1"}, {std::string(1, kCheckWord[0])}},
         {"printer.scn", {std::string(kCheckWord) + "x", "1"}, {std::string(1, kCheckWord[0])}},
         {"printer.scn", {"1", kCheckWord}, {"1"}},
+        {"printer.scn", {kCheckWord, "1", kButtonsWord, "1"}, {"1"}},
 #ifdef LPTPAD_COM
         {"printer.scn", {"/c", "1"}, {"1"}},
+        {"printer.scn", {"/c", "1", "/b", "4"}, {"1"}},
 #endif
     };
     for (const auto& c : cases) {
@@ -533,6 +568,28 @@ TEST(CheckOutput, APromptReachesAPipeAtOnce)
 }
 
 #ifndef LPTPAD_COM
+// The demo's stick goes round by itself: before anything else the check
+// says so and names the scenario that answers the prompts, which is where
+// it says.  A key (standard input at its end) stops it at once.
+TEST(CheckOutput, TheDemoSaysFirstThatItsStickDoesNotAnswer)
+{
+    const ProgramRun run = RunProgram({kCheckWord, "1"}, {"LPTPAD_SIM=demo"});
+    const std::string note =
+        "The demo's stick moves by itself and does not answer the prompts; one that does: "
+        "LPTPAD_SIM=tests/program/scenarios/check-swapped.scn in the source tree, "
+        "/usr/share/doc/lptpad/examples/check-swapped.scn as installed.\n";
+    EXPECT_EQ(run.out.substr(0, note.size()), note);
+    EXPECT_EQ(run.out.substr(note.size(), 7), "lptpad ");
+    EXPECT_NE(run.out.find("\nWiring check: 0 of 8 lines right; stopped by a key.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(std::ifstream(kScenarios + "/check-swapped.scn").good());
+    // Only the check has the note: the live test's output is as it was.
+    const ProgramRun live = RunProgram({"1"}, {"LPTPAD_SIM=demo"});
+    EXPECT_EQ(live.out.find("demo"), std::string::npos);
+}
+
 // While it waits for the user the check gives the processor away between
 // its samples, so seconds of waiting cost a small part of that in CPU time.
 // (DOS runs nothing else, and the check there never rests.)

@@ -145,8 +145,8 @@ TEST(Diagnose, OneButtonVerdictNamesTheReadingThatRuledOutFour)
 // advice covers.
 TEST(Diagnose, HeldExtraButtonsAreNamedInsteadOfThePortMode)
 {
-    const std::string fire2 =
-        "lptpad: pin 14 (AUTOFD, FIRE_2) reads pressed: a stuck switch, or a wire touching ground\n";
+    const std::string fire2 = "lptpad: pin 14 (AUTOFD, FIRE_2) reads pressed: a stuck switch, or a "
+                              "wire touching ground\n";
     const std::string fire3 =
         "lptpad: pin 16 (INIT, FIRE_3) reads pressed: a stuck switch, or a wire touching ground\n";
     const std::string fire4 = "lptpad: pin 17 (SELECT IN, FIRE_4) reads pressed: a stuck switch, "
