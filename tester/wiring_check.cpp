@@ -463,6 +463,15 @@ int CheckWiring(const CheckPlan& plan)
             break;
         }
     }
+    // The extra buttons whose being held made the port one-button, in the
+    // place of their steps.
+    const LptPadLineSet extras = ExtrasHeld(run);
+    for (int i = run.lines; i < kLptPadLineCount && !run.stopped; ++i) {
+        if (extras & LptPadLineBit(i)) {
+            PrintHead(i);
+            Print("not checked: it reads held from the start\n");
+        }
+    }
     PrintSummary(run);
     bool all_right = !run.stopped && plan.held == 0;
     for (int i = 0; i < run.lines; ++i)

@@ -270,7 +270,8 @@ const Case kCases[] = {
      kOneButtonDiagnosis,
      {kButtonsWord, "1"}},
     // 1: an extra button held from power-on is named, never passed.
-    {"held_button", "check-held-button.scn", kHeldButtonHead, OkFrom(kUp, kFire1),
+    {"held_button", "check-held-button.scn", kHeldButtonHead,
+     OkFrom(kUp, kFire1) + Said(kFire2, "not checked: it reads held from the start"),
      "5 of 6 lines right.\n" + Said(kFire2, "reads held from the start") +
          "FIRE_2 to FIRE_4 not checked: a held button makes this a one-button port.\n",
      1, "lptpad: " + kFire2Held + "\n"},
