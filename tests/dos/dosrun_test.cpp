@@ -588,7 +588,9 @@ TEST(DosRun, AnythingNotProvidedStopsWithExitCode2)
 // A time of day that is not one is refused before the program runs.
 TEST(DosRun, TheStartTimeMustBeATimeOfDay)
 {
-    for (const char* time : {"24:00:00", "12:60:00", "12:00:60", "noon", "1:2:3x", ""}) {
+    for (const char* time :
+         {"24:00:00", "12:60:00", "12:00:60", "noon", "1:2:3x", "", "1:2:3", " 1:02:03", "+1:+2:+3",
+          "-0:00:00", "01:02:03 ", "01:02:3", "001:02:03", "01-02-03", "01:02:03:04"}) {
         SCOPED_TRACE(time);
         const ProgramRun run =
             RunProgramAt(DOSRUN_PROGRAM, {LPTPAD_COM, "1"},
