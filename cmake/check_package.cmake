@@ -59,13 +59,34 @@ set(version "${CMAKE_MATCH_1}")
 if(NOT out MATCHES "Package: lptpad\n" OR NOT out MATCHES "Depends: .*libc6" OR NOT version)
   message(FATAL_ERROR "unexpected control fields:\n${out}")
 endif()
+# The maintainer scripts' tools: debconf for the question, setcap for the
+# answer.
+foreach(depends "debconf (>= 0.5) | debconf-2.0" "libcap2-bin")
+  string(FIND "${out}" "${depends}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the package does not depend on ${depends}:\n${out}")
+  endif()
+endforeach()
+# The description as written, its punctuation included: CMake takes a
+# semicolon for a list's separator and drops it unless it is escaped.
+run(${DPKG_DEB} -f ${debs} Description)
+foreach(words "so that games and emulators see an\n ordinary joystick; the systemd unit"
+              "Without the hardware both run on a simulated PC (LPTPAD_SIM=demo).")
+  string(FIND "${out}" "${words}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the package's description lacks \"${words}\":\n${out}")
+  endif()
+endforeach()
 
 run(${DPKG_DEB} -I ${debs})
-foreach(script postinst prerm postrm)
+foreach(script config postinst prerm postrm)
   if(NOT out MATCHES "lines +\\* +${script} +#!/bin/sh\n")
     message(FATAL_ERROR "the package has no ${script}:\n${out}")
   endif()
 endforeach()
+if(NOT out MATCHES " lines +templates +\n")
+  message(FATAL_ERROR "the package has no debconf templates:\n${out}")
+endif()
 
 run(${DPKG_DEB} -x ${debs} ${WORK}/root)
 foreach(page lptpad lptpad-input)
