@@ -89,11 +89,26 @@ if(NOT out MATCHES " lines +templates +\n")
 endif()
 
 run(${DPKG_DEB} -x ${debs} ${WORK}/root)
+# A scenario that a command runs is "demo", a placeholder, or a file the
+# package holds, named by its full path: then the command works from any
+# folder.
+function(check_scenarios where text)
+  string(REGEX MATCHALL "LPTPAD_SIM=[^ `\n]+" runs "${text}")
+  foreach(run IN LISTS runs)
+    string(REPLACE "LPTPAD_SIM=" "" scenario "${run}")
+    string(REPLACE "\\-" "-" scenario "${scenario}")
+    if(NOT scenario MATCHES "^(demo|FILE)$" AND NOT EXISTS ${WORK}/root${scenario})
+      message(FATAL_ERROR "${where} runs ${run}, which works only in one folder or names a "
+                          "file the package does not hold")
+    endif()
+  endforeach()
+endfunction()
 foreach(page lptpad lptpad-input)
   run(gzip -dc ${WORK}/root/usr/share/man/man1/${page}.1.gz)
   if(NOT out MATCHES "\n\\.Os ${page} ${version}\n")
     message(FATAL_ERROR "${page}(1) does not name ${page} ${version} in its .Os line")
   endif()
+  check_scenarios("${page}(1)" "${out}")
 endforeach()
 
 # A heading's anchor as the renderers of Markdown make it: lower case,
@@ -128,14 +143,7 @@ foreach(doc IN LISTS docs)
       message(FATAL_ERROR "${doc} as installed names ${path}, which the package does not hold")
     endif()
   endforeach()
-  # A scenario that a command names is found from any folder.
-  string(REGEX MATCHALL "LPTPAD_SIM=[^ `]+" runs "${text}")
-  foreach(run IN LISTS runs)
-    string(REPLACE "LPTPAD_SIM=" "" scenario "${run}")
-    if(NOT scenario MATCHES "^(demo|FILE|/.*)$")
-      message(FATAL_ERROR "${doc} as installed runs ${run}, which works only in one folder")
-    endif()
-  endforeach()
+  check_scenarios("${doc} as installed" "${text}")
   # Each "](target)", its bracket first taken out of the way: a CMake list
   # does not split inside square brackets.
   string(REPLACE "](" "<link>" text "${text}")

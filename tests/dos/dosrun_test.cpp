@@ -300,8 +300,12 @@ TEST(DosRun, SlashQuestionMarkGivesHelpBeforeAnyPortAccess)
         EXPECT_EQ(dos.run.err, "");
         EXPECT_EQ(dos.run.out.substr(0, common.size()), common);
         EXPECT_EQ(dos.run.out.substr(common.size(), dos_check.size()), dos_check);
-        EXPECT_NE(dos.run.out.find("The manual: man lptpad", common.size()), std::string::npos)
-            << dos.run.out;
+        // The DOS machine has no manual pages and no Linux folders.
+        EXPECT_EQ(dos.run.out.substr(common.size() + dos_check.size()),
+                  "Troubleshooting tips are in the documentation that comes with LPTPAD.COM.\r\n");
+        for (const char* linux_only : {"man ", "/usr/", "Linux"}) {
+            EXPECT_EQ(dos.run.out.find(linux_only), std::string::npos) << linux_only;
+        }
         EXPECT_EQ(dos.trace, "final 0x278 data=0x81 ctrl=0xe\n");
     }
     for (const std::vector<std::string>& args :
