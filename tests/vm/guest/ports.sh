@@ -100,8 +100,9 @@ show env LPTPAD_SIM=demo LPTPAD_SIM_TRACE=/tmp/root.trace lptpad 5
 head -n 1 /tmp/root.trace
 end
 
-# The program's only write to the pipe is the flush at exit, after the
-# survey and the verdict; it waits there, and its capabilities are read.
+# The program's first write to the pipe comes after the survey and the
+# verdict, before the first diagnostic line; it waits there, and its
+# capabilities are read.
 begin caps_dropped
 show vm_helper blocked /bin/vm_helper asuser 1000 1000 $copy 1
 end
