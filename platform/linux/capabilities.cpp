@@ -53,20 +53,20 @@ int SysCapget(unsigned effective[2], unsigned permitted[2], unsigned inheritable
     return r;
 }
 
+constexpr char kCannotGiveUp[] = "cannot give up the program's privileges ";
 constexpr char kAfterPorts[] = "after taking the ports";
 constexpr char kForSimulator[] = "for the simulated PC";
 
 std::string Failed(const char* name, const char* when, const char* what, int err)
 {
-    return std::string("cannot give up the program's privileges ") + when + " (" + what + ": " +
-           std::strerror(err) + "): a sandbox (seccomp or a security module) forbids it; run " +
-           name + " outside it";
+    return std::string(kCannotGiveUp) + when + " (" + what + ": " + std::strerror(err) +
+           "): a sandbox (seccomp or a security module) forbids it; run " + name + " outside it";
 }
 
 // A check that found a right still held, after every call had succeeded.
 std::string StillHeld(const char* what)
 {
-    return std::string("cannot give up the program's privileges ") + kForSimulator + " (" + what +
+    return std::string(kCannotGiveUp) + kForSimulator + " (" + what +
            "): run a copy without setuid, setgid or file capabilities for the simulated PC";
 }
 

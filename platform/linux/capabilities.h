@@ -1,6 +1,7 @@
-// Giving up every privilege once the ports are held.  The system calls go
-// through CapabilitySys, as ports.h does it, so that the decisions can be
-// checked against a fake; nothing here needs libcap.
+// Giving up every privilege once the ports are held, or before the simulated
+// PC opens a file.  The system calls go through CapabilitySys, as ports.h
+// does it, so that the decisions can be checked against a fake; nothing
+// here needs libcap.
 #pragma once
 
 #include <string>
