@@ -18,3 +18,30 @@ string(STRIP "${rest}" rest)
 if(rc GREATER 1 OR NOT rest STREQUAL "")
   message(FATAL_ERROR "mandoc -Tlint -Wstyle ${PAGE} (exit ${rc}):\n${out}${err}")
 endif()
+
+# Every section heading the source names, wherever in a line it stands,
+# must be a heading of the rendered page: ".Sh" that does not begin its
+# line is only text, which the lint above does not see, and the section is
+# lost in the running text before it.
+execute_process(COMMAND ${MANDOC} -Tascii ${PAGE} RESULT_VARIABLE rc OUTPUT_VARIABLE shown
+                ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mandoc -Tascii ${PAGE} (exit ${rc}):\n${err}")
+endif()
+# Bold and underline are overstruck with backspaces.
+string(ASCII 8 backspace)
+string(REGEX REPLACE ".${backspace}" "" shown "${shown}")
+file(READ ${PAGE} source)
+string(REGEX MATCHALL "\\.Sh [^\n]+" named "${source}")
+if(NOT named)
+  message(FATAL_ERROR "${PAGE} names no section heading")
+endif()
+foreach(heading IN LISTS named)
+  string(REGEX REPLACE "^\\.Sh +" "" heading "${heading}")
+  string(STRIP "${heading}" heading)
+  string(FIND "${shown}" "\n${heading}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${PAGE} names the section ${heading}, which the rendered page lacks "
+                        "as a heading: its .Sh must begin a line")
+  endif()
+endforeach()

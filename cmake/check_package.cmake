@@ -59,20 +59,56 @@ set(version "${CMAKE_MATCH_1}")
 if(NOT out MATCHES "Package: lptpad\n" OR NOT out MATCHES "Depends: .*libc6" OR NOT version)
   message(FATAL_ERROR "unexpected control fields:\n${out}")
 endif()
+# The maintainer scripts' tools: debconf for the question, setcap for the
+# answer.
+foreach(depends "debconf (>= 0.5) | debconf-2.0" "libcap2-bin")
+  string(FIND "${out}" "${depends}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the package does not depend on ${depends}:\n${out}")
+  endif()
+endforeach()
+# The description as written, its punctuation included: CMake takes a
+# semicolon for a list's separator and drops it unless it is escaped.
+run(${DPKG_DEB} -f ${debs} Description)
+foreach(words "so that games and emulators see an\n ordinary joystick; the systemd unit"
+              "Without the hardware both run on a simulated PC (LPTPAD_SIM=demo).")
+  string(FIND "${out}" "${words}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the package's description lacks \"${words}\":\n${out}")
+  endif()
+endforeach()
 
 run(${DPKG_DEB} -I ${debs})
-foreach(script postinst prerm postrm)
+foreach(script config postinst prerm postrm)
   if(NOT out MATCHES "lines +\\* +${script} +#!/bin/sh\n")
     message(FATAL_ERROR "the package has no ${script}:\n${out}")
   endif()
 endforeach()
+if(NOT out MATCHES " lines +templates +\n")
+  message(FATAL_ERROR "the package has no debconf templates:\n${out}")
+endif()
 
 run(${DPKG_DEB} -x ${debs} ${WORK}/root)
+# A scenario that a command runs is "demo", a placeholder, or a file the
+# package holds, named by its full path: then the command works from any
+# folder.
+function(check_scenarios where text)
+  string(REGEX MATCHALL "LPTPAD_SIM=[^ `\n]+" runs "${text}")
+  foreach(run IN LISTS runs)
+    string(REPLACE "LPTPAD_SIM=" "" scenario "${run}")
+    string(REPLACE "\\-" "-" scenario "${scenario}")
+    if(NOT scenario MATCHES "^(demo|FILE)$" AND NOT EXISTS ${WORK}/root${scenario})
+      message(FATAL_ERROR "${where} runs ${run}, which works only in one folder or names a "
+                          "file the package does not hold")
+    endif()
+  endforeach()
+endfunction()
 foreach(page lptpad lptpad-input)
   run(gzip -dc ${WORK}/root/usr/share/man/man1/${page}.1.gz)
   if(NOT out MATCHES "\n\\.Os ${page} ${version}\n")
     message(FATAL_ERROR "${page}(1) does not name ${page} ${version} in its .Os line")
   endif()
+  check_scenarios("${page}(1)" "${out}")
 endforeach()
 
 # A heading's anchor as the renderers of Markdown make it: lower case,
@@ -107,14 +143,7 @@ foreach(doc IN LISTS docs)
       message(FATAL_ERROR "${doc} as installed names ${path}, which the package does not hold")
     endif()
   endforeach()
-  # A scenario that a command names is found from any folder.
-  string(REGEX MATCHALL "LPTPAD_SIM=[^ `]+" runs "${text}")
-  foreach(run IN LISTS runs)
-    string(REPLACE "LPTPAD_SIM=" "" scenario "${run}")
-    if(NOT scenario MATCHES "^(demo|FILE|/.*)$")
-      message(FATAL_ERROR "${doc} as installed runs ${run}, which works only in one folder")
-    endif()
-  endforeach()
+  check_scenarios("${doc} as installed" "${text}")
   # Each "](target)", its bracket first taken out of the way: a CMake list
   # does not split inside square brackets.
   string(REPLACE "](" "<link>" text "${text}")

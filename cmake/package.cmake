@@ -121,6 +121,7 @@ set(CPACK_PACKAGE_NAME lptpad)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Digital joystick on the PC printer port: its test, and an input device")
+# The text is a list of lines, so a semicolon in it is escaped.
 set(description
     "lptpad checks a digital joystick interface plugged into a PC printer\n"
     "(parallel) port. It surveys the printer ports of the BIOS table, checks\n"
@@ -131,7 +132,7 @@ set(description
     "\n"
     "lptpad-input runs the same driver and presents the joystick to the\n"
     "kernel's input layer through uinput, so that games and emulators see an\n"
-    "ordinary joystick; the systemd unit lptpad-input@.service, installed but\n"
+    "ordinary joystick\; the systemd unit lptpad-input@.service, installed but\n"
     "not enabled, runs it at boot with the port number as its instance.\n"
     "\n"
     "Without the hardware both run on a simulated PC (LPTPAD_SIM=demo).")
@@ -152,10 +153,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What Debian's systemd helper does for a template unit that is not enabled
 # by default: systemd reloads after install, upgrade and removal, running
-# instances stop on removal, and purging forgets the enabled ones.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst
-                                       ${PROJECT_SOURCE_DIR}/packaging/prerm
-                                       ${PROJECT_SOURCE_DIR}/packaging/postrm)
+# instances stop on removal, and purging forgets the enabled ones.  The
+# debconf question whether users who are not root may use the real ports
+# is asked by config and applied by postinst at every configure, with
+# setcap (libcap2-bin); the shared libraries' packages are added to these.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "debconf (>= 0.5) | debconf-2.0, libcap2-bin")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/config ${PROJECT_SOURCE_DIR}/packaging/templates
+    ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/prerm
+    ${PROJECT_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
@@ -186,5 +192,13 @@ if(LPTPAD_TESTS)
            COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check_lintian.sh
                    ${PROJECT_BINARY_DIR}/package-test/deb)
   set_tests_properties(package_lintian PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+                       FIXTURES_REQUIRED lptpad_deb)
+
+  # The maintainer scripts run by dpkg on a throwaway root: the debconf
+  # question, and nothing touched outside that root.
+  add_test(NAME package_maintainer_scripts
+           COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check_maintainer_scripts.sh
+                   ${PROJECT_BINARY_DIR}/package-test/deb)
+  set_tests_properties(package_maintainer_scripts PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
                        FIXTURES_REQUIRED lptpad_deb)
 endif()

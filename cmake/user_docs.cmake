@@ -45,8 +45,9 @@ foreach(pair "../README.md=README.md" "docs/linux.md=linux.md" "docs/dos.md=dos.
              "tests/program/scenarios/machine.scn=examples/machine.scn"
              "tests/program/scenarios/check-swapped.scn=examples/check-swapped.scn"
              "input/60-lptpad-input.rules=examples/60-lptpad-input.rules"
-             # setcap needs the file itself; the rest finds the programs on the PATH.
-             "+ep build/lptpad=+ep /usr/bin/lptpad" "build/LPTPAD.COM=/usr/share/lptpad/LPTPAD.COM"
+             # The DOS program is copied from where the package has it; the rest
+             # finds the programs on the PATH.
+             "build/LPTPAD.COM=/usr/share/lptpad/LPTPAD.COM"
              "build/lptpad=lptpad")
   string(FIND "${pair}" "=" eq)
   string(SUBSTRING "${pair}" 0 ${eq} from)

@@ -19,8 +19,9 @@ int Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 #define LPTPAD_CANNOT_WRITE_STDOUT_TEXT "cannot write standard output: %s"
 
 // One line on standard error, the diagnostic stream, with the program's
-// name and ": " in front, written out at once.  Nothing that a script
-// reading standard output relies on goes here.
+// name and ": " in front, written out at once, after what standard output
+// still held.  Nothing that a script reading standard output relies on
+// goes here.
 int PrintDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // After "error, parallel port N does not exist": one or two lines on the

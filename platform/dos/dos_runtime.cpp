@@ -25,7 +25,7 @@ constexpr const char kProgramName[] = "LPTPAD";
 constexpr const char kHelpText[] = LPTPAD_USAGE_TEXT LPTPAD_ABOUT_TEXT LPTPAD_CHECK_HELP_BEFORE
     "LPTPAD /C" LPTPAD_CHECK_HELP_AFTER LPTPAD_CHECK_BUTTONS_BEFORE "/B" LPTPAD_CHECK_BUTTONS_AFTER
     "\n"
-    "The manual: man lptpad on Linux, and dos.md in /usr/share/doc/lptpad.\n";
+    "Troubleshooting tips are in the documentation that comes with LPTPAD.COM.\n";
 
 constexpr std::uint16_t kDosWriteHandle = 0x4000;
 constexpr std::uint16_t kDosDeviceInfo = 0x4400;

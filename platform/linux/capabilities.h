@@ -1,6 +1,7 @@
-// Giving up every privilege once the ports are held.  The system calls go
-// through CapabilitySys, as ports.h does it, so that the decisions can be
-// checked against a fake; nothing here needs libcap.
+// Giving up every privilege once the ports are held, or before the simulated
+// PC opens a file.  The system calls go through CapabilitySys, as ports.h
+// does it, so that the decisions can be checked against a fake; nothing
+// here needs libcap.
 #pragma once
 
 #include <string>
@@ -17,6 +18,8 @@ struct CapabilitySys {
     // (effective, permitted, inheritable) of two 32-bit words each.
     int (*capset)(const unsigned effective[2], const unsigned permitted[2],
                   const unsigned inheritable[2]);
+    // capget(2) for this process, the same three sets.
+    int (*capget)(unsigned effective[2], unsigned permitted[2], unsigned inheritable[2]);
 };
 
 // The system itself.
@@ -30,3 +33,11 @@ extern const CapabilitySys kLinuxCapabilitySys;
 // program by name; the process may then still hold privileges and must not
 // go on.
 [[nodiscard]] bool DropCapabilities(const CapabilitySys& sys, const char* name, std::string* error);
+
+// For a run on the simulated PC by a program started with more rights than
+// its caller: the same drop before any file the environment names is
+// opened, then PR_SET_NO_NEW_PRIVS, so that nothing the process runs can
+// gain rights again; and each of it checked (the ids are the real ones,
+// the four sets hold nothing, the flag is set).  On failure *error holds
+// one line and the process must not go on.
+[[nodiscard]] bool GiveUpPrivileges(const CapabilitySys& sys, const char* name, std::string* error);

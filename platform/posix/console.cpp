@@ -126,6 +126,10 @@ void SetupOutput()
 
 int Print(const char* format, ...)
 {
+    // Standard output failed while a diagnostic wrote it out: the reason is
+    // on standard error already.
+    if (g_failed)
+        std::exit(1);
     std::va_list ap;
     va_start(ap, format);
     // Every text of the program fits the line; a longer one is formatted
@@ -166,6 +170,12 @@ int PrintDiagnostic(const char* format, ...)
         line.pop_back();
     }
     va_end(again);
+    // Standard output first, whatever it is: where both streams go to one
+    // file or pipe, its reader sees the lines in the order they were made.
+    if (!g_failed) {
+        if (const int err = WriteBuffer())
+            ReportFailure(err);
+    }
     std::fputs(line.c_str(), stderr);
     return n;
 }

@@ -64,23 +64,6 @@ void OnFatal(int sig)
 
 void Install(int sig, void (*handler)(int));
 
-// The shell's own mode while stopped, then the stop itself: the default
-// action, so that the shell sees the job stop.  Execution resumes here on
-// SIGCONT.
-void OnStop(int sig)
-{
-    const int saved_errno = errno;
-    PutBack(Typed::kKeep);
-    SetDefault(sig);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    raise(sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    Install(sig, OnStop);
-    errno = saved_errno;
-}
-
 bool InLiveTestMode(const termios& t)
 {
     return !(t.c_lflag & (ICANON | ECHO)) && t.c_cc[VMIN] == g_raw.c_cc[VMIN] &&
@@ -92,13 +75,39 @@ bool InLiveTestMode(const termios& t)
 // read the terminal anyway.  The terminal itself is asked, not the flag: a
 // stop this program did not see coming (SIGSTOP) leaves the flag set while
 // the shell puts its own mode back.
-void OnContinue(int)
+void TakeTerminalAgain()
 {
-    const int saved_errno = errno;
     termios now;
     if (g_owned && tcgetpgrp(g_fd) == getpgrp() && tcgetattr(g_fd, &now) == 0 &&
         !InLiveTestMode(now) && tcsetattr(g_fd, TCSANOW, &g_raw) == 0)
         g_changed = 1;
+}
+
+// The shell's own mode while stopped, then the stop itself: the default
+// action, so that the shell sees the job stop.  Execution resumes here on
+// SIGCONT.  The kernel discards the stop of an orphaned process group (a
+// session leader's, as under script -c, ssh -t or exec): then no SIGCONT
+// comes, and the live test's mode is taken again at once, or keys would
+// echo and end nothing until Enter.
+void OnStop(int sig)
+{
+    const int saved_errno = errno;
+    PutBack(Typed::kKeep);
+    SetDefault(sig);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    raise(sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    Install(sig, OnStop);
+    TakeTerminalAgain();
+    errno = saved_errno;
+}
+
+void OnContinue(int)
+{
+    const int saved_errno = errno;
+    TakeTerminalAgain();
     errno = saved_errno;
 }
 

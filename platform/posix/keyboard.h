@@ -2,7 +2,8 @@
 // non-canonical, no-echo mode at the first test, so that one key press is
 // seen without Enter, and put back at exit, on every signal whose default
 // action ends the process, and while the process is stopped (SIGTSTP); on
-// SIGCONT in the foreground the live test's mode is set again.  Anything
+// SIGCONT in the foreground the live test's mode is set again, and at once
+// when the kernel discards the stop (an orphaned process group).  Anything
 // else on standard input counts as a key once it is readable, end of file
 // included.  The key itself is never read; leaving the terminal at exit or
 // on a signal that ends the process discards it.

@@ -6,7 +6,6 @@
 #include "platform/posix/console.h"
 #include "platform/posix/exit_work.h"
 #include "platform/posix/os.h"
-#include "platform/posix/startup.h"
 #include "platform/sim/sim.h"
 
 namespace {
@@ -36,9 +35,9 @@ const char* SysGetenv(const char* name)
 
 } // namespace
 
-const StartupSys kHostStartupSys = {SysGetenv,    StartedPrivileged,  OpenSimulatedPc,
-                                    OpenHardware, DropHardwareRights, StartExitWork,
-                                    UseBackend};
+const StartupSys kHostStartupSys = {SysGetenv,       StartedPrivileged, GiveUpRaisedRights,
+                                    OpenSimulatedPc, OpenHardware,      DropHardwareRights,
+                                    StartExitWork,   UseBackend};
 
 bool OpenBackendOn(const StartupSys& sys, const PrivilegedStep* privileged, bool* simulated,
                    std::string* error)
@@ -47,14 +46,17 @@ bool OpenBackendOn(const StartupSys& sys, const PrivilegedStep* privileged, bool
     g_undo.count = 0;
     const char* sim = sys.getenv("LPTPAD_SIM");
     const char* trace = sys.getenv("LPTPAD_SIM_TRACE");
-    if (!SimulatorAllowed(sys.started_privileged(), sim, trace, error))
-        return false;
     // A stray "LPTPAD_SIM=" must not drive the real ports.
     if (sim && *sim == '\0') {
         *error = "LPTPAD_SIM is empty: set it to demo or to a scenario file for the simulated PC, "
                  "or unset it for the real printer ports";
         return false;
     }
+    // The scenario and the trace are the caller's files, opened with the
+    // caller's rights only: a privileged copy reads no file and makes none
+    // that its caller could not.
+    if (sim && sys.started_privileged() && !sys.give_up_rights(ProgramName(), error))
+        return false;
     *simulated = sim != nullptr;
     if (!(sim ? sys.open_simulated(sim, trace, &g_opened, error)
               : sys.open_hardware(ProgramName(), &g_opened, error)))

@@ -18,6 +18,7 @@ struct PrivilegedStep {
 struct StartupSys {
     const char* (*getenv)(const char* name);
     bool (*started_privileged)();
+    bool (*give_up_rights)(const char* name, std::string* error);
     bool (*open_simulated)(const char* machine, const char* trace, PortBackend* backend,
                            std::string* error);
     bool (*open_hardware)(const char* name, PortBackend* backend, std::string* error);
@@ -29,8 +30,10 @@ struct StartupSys {
 // The system itself.
 extern const StartupSys kHostStartupSys;
 
-// The simulated PC for LPTPAD_SIM=demo|FILE (refused when the program runs
-// with raised privileges), the machine's own printer ports otherwise.
+// The simulated PC for LPTPAD_SIM=demo|FILE, the machine's own printer
+// ports otherwise.  A program started with raised privileges gives them up
+// for good before the simulated PC opens any file, and runs it as its
+// caller.
 // privileged, when not null, runs once the ports are held; after it every
 // capability is dropped.  *simulated tells which back end it is.  On
 // failure *error holds one line, and what the steps before took is given

@@ -30,3 +30,9 @@
 // True when the program was started with raised privileges (setuid,
 // setgid or file capabilities), whatever it has dropped since.
 [[nodiscard]] bool StartedPrivileged();
+
+// Gives up for good every right a privileged start brought, before the
+// program opens any file its environment names: from then on it is its
+// caller and can never be more.  Each step is checked; on failure *error
+// holds one line and the process must not go on.
+[[nodiscard]] bool GiveUpRaisedRights(const char* name, std::string* error);

@@ -17,13 +17,3 @@ void OpenStandardDescriptors()
             close(got);
     }
 }
-
-bool SimulatorAllowed(bool secure, const char* sim, const char* trace, std::string* error)
-{
-    if (!secure || (!sim && !trace))
-        return true;
-    *error = std::string("refusing ") + (sim ? "LPTPAD_SIM" : "LPTPAD_SIM_TRACE") +
-             ": the program runs with raised privileges (setuid, setgid or file capabilities); "
-             "run an unprivileged copy for the simulated PC";
-    return false;
-}

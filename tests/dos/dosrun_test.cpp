@@ -303,8 +303,12 @@ TEST(DosRun, SlashQuestionMarkGivesHelpBeforeAnyPortAccess)
         EXPECT_EQ(dos.run.err, "");
         EXPECT_EQ(dos.run.out.substr(0, common.size()), common);
         EXPECT_EQ(dos.run.out.substr(common.size(), dos_check.size()), dos_check);
-        EXPECT_NE(dos.run.out.find("The manual: man lptpad", common.size()), std::string::npos)
-            << dos.run.out;
+        // The DOS machine has no manual pages and no Linux folders.
+        EXPECT_EQ(dos.run.out.substr(common.size() + dos_check.size()),
+                  "Troubleshooting tips are in the documentation that comes with LPTPAD.COM.\r\n");
+        for (const char* linux_only : {"man ", "/usr/", "Linux"}) {
+            EXPECT_EQ(dos.run.out.find(linux_only), std::string::npos) << linux_only;
+        }
         EXPECT_EQ(dos.trace, "final 0x278 data=0x81 ctrl=0xe\n");
     }
     for (const std::vector<std::string>& args :
@@ -591,7 +595,9 @@ TEST(DosRun, AnythingNotProvidedStopsWithExitCode2)
 // A time of day that is not one is refused before the program runs.
 TEST(DosRun, TheStartTimeMustBeATimeOfDay)
 {
-    for (const char* time : {"24:00:00", "12:60:00", "12:00:60", "noon", "1:2:3x", ""}) {
+    for (const char* time :
+         {"24:00:00", "12:60:00", "12:00:60", "noon", "1:2:3x", "", "1:2:3", " 1:02:03", "+1:+2:+3",
+          "-0:00:00", "01:02:03 ", "01:02:3", "001:02:03", "01-02-03", "01:02:03:04"}) {
         SCOPED_TRACE(time);
         const ProgramRun run =
             RunProgramAt(DOSRUN_PROGRAM, {LPTPAD_COM, "1"},

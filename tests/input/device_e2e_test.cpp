@@ -1,11 +1,13 @@
 // lptpad-input on the simulated PC with the kernel's real uinput: the
 // device appears with the right name, bus, axes and buttons, the
 // scenario's moves arrive in order, and SIGTERM removes the device and puts
-// the port back.  Skipped, saying why, where uinput cannot be used.
+// the port back.  Skipped, saying why, unless LPTPAD_TEST_UINPUT=1 asks
+// for it and uinput can be used.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -81,8 +83,14 @@ std::ostream& operator<<(std::ostream& os, const Ev& e)
     return os << "{" << e.type << ", " << e.code << ", " << e.value << "}";
 }
 
+// The device is real: on a desktop every game and the session itself see a
+// joystick appear and move.  So it is made only when asked for.
 TEST(InputDevice, TheScenariosJoystickReachesTheInputLayer)
 {
+    const char* asked = std::getenv("LPTPAD_TEST_UINPUT");
+    if (!asked || std::string(asked) != "1")
+        GTEST_SKIP() << "this test makes a real joystick on this machine: set "
+                        "LPTPAD_TEST_UINPUT=1 to run it";
     const int probe = open("/dev/uinput", O_WRONLY | O_CLOEXEC);
     if (probe < 0)
         GTEST_SKIP() << "/dev/uinput cannot be opened here (" << std::strerror(errno)

@@ -31,6 +31,13 @@ struct Fake {
     int capset_errno = 0;
     std::vector<std::string> calls;
     unsigned sets[3][2] = {{1, 1}, {1, 1}, {1, 1}};
+    // What the process holds as the checks see it, and the ways a kernel
+    // or a sandbox could leave a right behind while each call succeeds.
+    bool no_new_privs = false;
+    unsigned long ambient_held = ~0UL; // a capability left in the ambient set, or none
+    bool ids_stay = false;             // setresuid and setresgid answer 0 and change nothing
+    bool capset_keeps = false;         // capset answers 0 and changes nothing
+    bool no_new_privs_ignored = false;
 } g_fake;
 
 void FakeGetresuid(uid_t* r, uid_t* e, uid_t* s)
@@ -57,12 +64,22 @@ int FakeSetresuid(uid_t r, uid_t e, uid_t s)
 {
     g_fake.calls.push_back(Ids("setresuid", r, e, s));
     errno = g_fake.setresuid_errno;
+    if (errno == 0 && !g_fake.ids_stay) {
+        g_fake.uid[0] = r;
+        g_fake.uid[1] = e;
+        g_fake.uid[2] = s;
+    }
     return errno ? -1 : 0;
 }
 
 int FakeSetresgid(gid_t r, gid_t e, gid_t s)
 {
     g_fake.calls.push_back(Ids("setresgid", r, e, s));
+    if (!g_fake.ids_stay) {
+        g_fake.gid[0] = r;
+        g_fake.gid[1] = e;
+        g_fake.gid[2] = s;
+    }
     return 0;
 }
 
@@ -78,6 +95,17 @@ int FakePrctl(int option, unsigned long arg2, unsigned long arg3)
             g_fake.calls.push_back("drop " + std::to_string(arg2));
         return errno ? -1 : 0;
     }
+    if (option == PR_SET_NO_NEW_PRIVS && arg2 == 1 && arg3 == 0) {
+        g_fake.calls.push_back("no new privs");
+        g_fake.no_new_privs = !g_fake.no_new_privs_ignored;
+        return 0;
+    }
+    if (option == PR_GET_NO_NEW_PRIVS)
+        return g_fake.no_new_privs ? 1 : 0;
+    if (option == PR_CAP_AMBIENT && arg2 == PR_CAP_AMBIENT_IS_SET) {
+        errno = arg3 > g_fake.last_cap ? EINVAL : 0;
+        return arg3 > g_fake.last_cap ? -1 : arg3 == g_fake.ambient_held ? 1 : 0;
+    }
     g_fake.calls.push_back("unexpected prctl " + std::to_string(option));
     errno = EINVAL;
     return -1;
@@ -87,7 +115,7 @@ int FakeCapset(const unsigned effective[2], const unsigned permitted[2],
                const unsigned inheritable[2])
 {
     g_fake.calls.push_back("capset");
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2 && !g_fake.capset_keeps; ++i) {
         g_fake.sets[0][i] = effective[i];
         g_fake.sets[1][i] = permitted[i];
         g_fake.sets[2][i] = inheritable[i];
@@ -96,8 +124,18 @@ int FakeCapset(const unsigned effective[2], const unsigned permitted[2],
     return errno ? -1 : 0;
 }
 
-const CapabilitySys kFake = {FakeGetresuid, FakeGetresgid, FakeSetresuid,
-                             FakeSetresgid, FakePrctl,     FakeCapset};
+int FakeCapget(unsigned effective[2], unsigned permitted[2], unsigned inheritable[2])
+{
+    for (int i = 0; i < 2; ++i) {
+        effective[i] = g_fake.sets[0][i];
+        permitted[i] = g_fake.sets[1][i];
+        inheritable[i] = g_fake.sets[2][i];
+    }
+    return 0;
+}
+
+const CapabilitySys kFake = {FakeGetresuid, FakeGetresgid, FakeSetresuid, FakeSetresgid,
+                             FakePrctl,     FakeCapset,    FakeCapget};
 
 std::vector<std::string> Drops(unsigned last)
 {
@@ -187,6 +225,90 @@ TEST(DropCapabilities, AFailureIsOneLineAndStopsThere)
                      "it; run lptpad-input outside it");
 }
 
+// For the simulated PC: the same drop, then the flag, and the process is
+// asked afterwards what it holds.  A call that answers 0 and leaves a right
+// behind is caught by the checks, each in one line.
+TEST(GiveUpPrivileges, EachKindOfPrivilegedStartEndsAsTheCallerOrStopsInOneLine)
+{
+    const std::string still = "cannot give up the program's privileges for the simulated PC (";
+    const std::string remedy =
+        "): run a copy without setuid, setgid or file capabilities for the simulated PC";
+    const struct {
+        const char* what;
+        uid_t uid[3];
+        gid_t gid[3];
+        int bounding_errno;
+        void (*leave)(); // what the fake leaves behind, or null
+        std::string error;
+    } cases[] = {
+        {"setcap copy, no CAP_SETPCAP", {1000, 1000, 1000}, {100, 100, 100}, EPERM, nullptr, ""},
+        {"setuid root", {1000, 0, 0}, {100, 100, 100}, 0, nullptr, ""},
+        {"setgid kmem, saved only", {1000, 1000, 1000}, {100, 100, 15}, 0, nullptr, ""},
+        {"ids that stay",
+         {1000, 0, 0},
+         {100, 100, 100},
+         0,
+         [] { g_fake.ids_stay = true; },
+         still + "a user id other than the caller's" + remedy},
+        {"group ids that stay",
+         {1000, 1000, 1000},
+         {100, 15, 15},
+         0,
+         [] { g_fake.ids_stay = true; },
+         still + "a group id other than the caller's" + remedy},
+        {"sets that stay",
+         {1000, 1000, 1000},
+         {100, 100, 100},
+         EPERM,
+         [] { g_fake.capset_keeps = true; },
+         still + "a capability still in the effective, permitted or inheritable set" + remedy},
+        {"an ambient capability",
+         {1000, 1000, 1000},
+         {100, 100, 100},
+         EPERM,
+         [] { g_fake.ambient_held = 21; },
+         still + "a capability still in the ambient set" + remedy},
+        {"the flag ignored",
+         {1000, 1000, 1000},
+         {100, 100, 100},
+         EPERM,
+         [] { g_fake.no_new_privs_ignored = true; },
+         still + "PR_SET_NO_NEW_PRIVS not in force" + remedy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_fake = Fake{};
+        std::copy(c.uid, c.uid + 3, g_fake.uid);
+        std::copy(c.gid, c.gid + 3, g_fake.gid);
+        g_fake.bounding_errno = c.bounding_errno;
+        if (c.leave)
+            c.leave();
+        std::string error;
+        EXPECT_EQ(GiveUpPrivileges(kFake, "lptpad", &error), c.error.empty());
+        EXPECT_EQ(error, c.error);
+        ASSERT_FALSE(g_fake.calls.empty());
+        // The flag comes after the drop, which it would not stop.
+        EXPECT_EQ(g_fake.calls.back(), "no new privs");
+        if (c.error.empty()) {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(g_fake.uid[i], c.uid[0]);
+                EXPECT_EQ(g_fake.gid[i], c.gid[0]);
+            }
+        }
+    }
+
+    // A call that fails stops there, worded for the simulated PC.
+    g_fake = Fake{};
+    g_fake.uid[0] = 1000;
+    g_fake.setresuid_errno = EPERM;
+    std::string error;
+    EXPECT_FALSE(GiveUpPrivileges(kFake, "lptpad-input", &error));
+    EXPECT_EQ(error, "cannot give up the program's privileges for the simulated PC (setresuid: "
+                     "Operation not permitted): a sandbox (seccomp or a security module) forbids "
+                     "it; run lptpad-input outside it");
+    EXPECT_EQ(g_fake.calls.back(), "setresuid 1000 1000 1000");
+}
+
 std::string StatusLine(const std::string& status, const std::string& name)
 {
     std::istringstream in(status);
@@ -203,10 +325,10 @@ std::string Trim(std::string s)
     return s;
 }
 
-// The real calls, in a child: what its own /proc/self/status says after the
-// drop, whether a file only a capability could open still opens, and
-// whether a descriptor opened before the drop still reads.
-TEST(DropCapabilities, AChildThatDropsHoldsNoCapabilityAndKeepsItsDescriptors)
+// The real calls, in a child: what its own /proc/self/status says after
+// the drop (the simulated PC's, which is the ports' drop and more), whether a file only a
+// capability could open still opens, and whether a descriptor opened before the drop still reads.
+TEST(GiveUpPrivileges, AChildThatGivesUpHoldsNoCapabilityAndKeepsItsDescriptors)
 {
     const std::string own = ReadFile("/proc/self/status");
     if (Trim(StatusLine(own, "CapPrm")) == "0000000000000000")
@@ -226,7 +348,7 @@ TEST(DropCapabilities, AChildThatDropsHoldsNoCapabilityAndKeepsItsDescriptors)
     if (pid == 0) {
         const int before = open("/proc/self/status", O_RDONLY);
         std::string error;
-        const bool ok = DropCapabilities(kLinuxCapabilitySys, "lptpad", &error);
+        const bool ok = GiveUpPrivileges(kLinuxCapabilitySys, "lptpad", &error);
         std::string report = ok ? "ok\n" : error + "\n";
         report += ReadFile("/proc/self/status");
         report += open(locked.c_str(), O_RDONLY) >= 0 ? "locked: opened\n" : "locked: refused\n";
@@ -247,6 +369,7 @@ TEST(DropCapabilities, AChildThatDropsHoldsNoCapabilityAndKeepsItsDescriptors)
     ASSERT_EQ(report.substr(0, 3), "ok\n") << report;
     for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
         EXPECT_EQ(Trim(StatusLine(report, set)), "0000000000000000") << set;
+    EXPECT_EQ(Trim(StatusLine(report, "NoNewPrivs")), "1");
     // Only a process holding CAP_SETPCAP may shrink its bounding set.
     const unsigned long long effective = std::stoull(Trim(StatusLine(own, "CapEff")), nullptr, 16);
     if (effective & (1ULL << 8)) {

@@ -1,9 +1,12 @@
-// The Linux host process itself: what it refuses when started with raised
-// privileges, how it treats closed standard descriptors, and that a failed
+// The Linux host process itself: what a copy started with raised
+// privileges opens on the simulated PC, how it treats closed standard
+// descriptors, and that a failed
 // write to standard output ends it with status 1 after the port is put back.
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,46 +15,21 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/startup.h"
+#include <linux/capability.h>
+
 #include "tests/support/run_program.h"
 
 namespace {
-
-const std::string kRefusal =
-    ": the program runs with raised privileges (setuid, setgid or file capabilities); run an "
-    "unprivileged copy for the simulated PC";
-
-TEST(SimulatorAllowed, RefusedOnlyWithRaisedPrivileges)
-{
-    const struct {
-        bool secure;
-        const char* sim;
-        const char* trace;
-        const char* refused; // the variable named, or null when allowed
-    } cases[] = {
-        {false, "demo", "/etc/passwd", nullptr},
-        {false, nullptr, nullptr, nullptr},
-        {true, nullptr, nullptr, nullptr},
-        {true, "/etc/shadow", nullptr, "LPTPAD_SIM"},
-        {true, "demo", "/etc/passwd", "LPTPAD_SIM"},
-        {true, nullptr, "/etc/passwd", "LPTPAD_SIM_TRACE"},
-        {true, "", nullptr, "LPTPAD_SIM"},
-    };
-    for (const auto& c : cases) {
-        std::string error = "untouched";
-        const bool allowed = SimulatorAllowed(c.secure, c.sim, c.trace, &error);
-        EXPECT_EQ(allowed, c.refused == nullptr) << c.secure << " " << (c.sim ? c.sim : "-");
-        EXPECT_EQ(error, c.refused ? "refusing " + std::string(c.refused) + kRefusal : "untouched");
-    }
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -274,69 +252,126 @@ TEST(StandardDescriptors, AClosedOneIsNeverTakenByAFileTheProgramOpens)
     unlink(scn.c_str());
 }
 
-// A setuid or setgid copy gets the kernel's secure flag even when root
-// starts it, as long as the ids change, which is all the test needs.
-TEST(RaisedPrivileges, ACopyWithASetIdBitRefusesTheSimulatorBeforeOpeningAnything)
+// The ordinary user of a run, in the child just before it starts.
+void DropToNobody()
+{
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+        _exit(126);
+}
+
+// A privileged copy run by an ordinary user (nobody, with no groups) on the
+// simulated PC: a setcap copy (the package's choice), a setuid-root one and
+// a setgid-root one.  Each gives its rights up before it opens a file the
+// environment names, so a scenario only root may read stays unread, a
+// trace in a folder only root may write is not made, and a trace where the
+// user may write is made, and is the user's.  lptpad-input takes the same
+// start; its runs end before it would make a device on this machine.
+TEST(RaisedPrivileges, APrivilegedCopyRunsTheSimulatedPcAsItsCaller)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "only root can make a setuid copy owned by another user";
-    const std::string dir = TempPath("setid");
+        GTEST_SKIP() << "only root can give a copy capabilities or a set-id bit to root";
+    // Where nobody can reach the copy and its files: not the build tree,
+    // which may be in a folder of root's own.
+    const std::string dir = TempPath("privileged");
+    std::filesystem::remove_all(dir);
     std::filesystem::create_directory(dir);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     struct statvfs fs {};
     if (statvfs(dir.c_str(), &fs) != 0 || (fs.f_flag & ST_NOSUID)) {
         std::filesystem::remove_all(dir);
         GTEST_SKIP() << dir << " is mounted nosuid";
     }
-    const std::string scn = WriteScenario("setid.scn", std::string(kMachine) + "key 0\n");
-    const std::string trace = dir + "/trace";
-    const struct {
-        const char* what;
-        mode_t mode;
-        std::vector<std::string> env;
-        const char* refused; // null: runs as usual
-    } cases[] = {
-        {"setuid, both", 04755, {"LPTPAD_SIM=" + scn, "LPTPAD_SIM_TRACE=" + trace}, "LPTPAD_SIM"},
-        {"setgid, the trace alone", 02755, {"LPTPAD_SIM_TRACE=" + trace}, "LPTPAD_SIM_TRACE"},
-        {"setuid, the scenario alone", 04755, {"LPTPAD_SIM=/etc/shadow"}, "LPTPAD_SIM"},
-        {"no set-id bit", 0755, {"LPTPAD_SIM=" + scn, "LPTPAD_SIM_TRACE=" + trace}, nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string copy = dir + "/lptpad";
-        std::filesystem::remove(copy);
-        std::filesystem::copy_file(BuiltProgram(), copy);
-        ASSERT_EQ(chown(copy.c_str(), 65534, 65534), 0);
-        ASSERT_EQ(chmod(copy.c_str(), c.mode), 0);
-        std::filesystem::remove(trace);
+    const std::string scenario = std::string(kMachine) + "key 0\n";
+    // Root's own, readable by its owner and its group only.
+    const std::string secret = dir + "/secret.scn";
+    std::ofstream(secret) << scenario;
+    ASSERT_EQ(chmod(secret.c_str(), 0640), 0);
+    const std::string open_scn = dir + "/open.scn";
+    std::ofstream(open_scn) << scenario;
+    ASSERT_EQ(chmod(open_scn.c_str(), 0644), 0);
+    const std::string roots = dir + "/roots";
+    std::filesystem::create_directory(roots);
+    ASSERT_EQ(chmod(roots.c_str(), 0770), 0);
+    const std::string users = dir + "/users";
+    std::filesystem::create_directory(users);
+    ASSERT_EQ(chown(users.c_str(), 65534, 65534), 0);
 
-        const std::string out_path = dir + "/out";
-        const std::string err_path = dir + "/err";
-        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const pid_t pid = SpawnProgram(copy, {"1"}, c.env, in, out, err);
-        close(in);
-        close(out);
-        close(err);
-        ProgramRun run;
-        WaitProgram(pid, &run);
-        if (c.refused) {
-            EXPECT_EQ(run.exit_code, 1);
-            std::string err_text = ReadFile(err_path);
+    std::string copy;
+    const auto make_copy = [&](const std::string& program, const char* kind) {
+        std::filesystem::remove(copy);
+        copy = dir + "/" + std::filesystem::path(program).filename().string();
+        std::filesystem::copy_file(program, copy);
+        if (std::string(kind) == "setcap") {
+            ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+            // What `setcap cap_sys_rawio,cap_dac_override+ep` writes.
+            vfs_cap_data caps{};
+            caps.magic_etc = VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE;
+            caps.data[0].permitted = (1u << CAP_SYS_RAWIO) | (1u << CAP_DAC_OVERRIDE);
+            ASSERT_EQ(setxattr(copy.c_str(), "security.capability", &caps, sizeof caps, 0), 0)
+                << std::strerror(errno);
+        } else {
+            ASSERT_EQ(chmod(copy.c_str(), std::string(kind) == "setuid" ? 04755 : 02755), 0);
+        }
+    };
+    const std::string opened = ": cannot open scenario file '" + secret + "': Permission denied\n";
+    const std::string traced =
+        ": cannot write trace file '" + roots + "/trace': Permission denied\n";
+    const struct {
+        std::vector<std::string> env;
+        const char* err;   // standard error after the program's name, or "" for a run that goes on
+        const char* trace; // made and nobody's, or null for none
+        bool input;        // lptpad-input too: it fails here before it reaches for /dev/uinput
+    } runs[] = {
+        {{"LPTPAD_SIM=" + secret}, opened.c_str(), nullptr, true},
+        {{"LPTPAD_SIM=" + open_scn, "LPTPAD_SIM_TRACE=" + roots + "/trace"},
+         traced.c_str(),
+         nullptr,
+         true},
+        {{"LPTPAD_SIM=" + open_scn, "LPTPAD_SIM_TRACE=" + users + "/trace"}, "", "users", false},
+        {{"LPTPAD_SIM=demo"}, "", nullptr, false},
+    };
+    const struct {
+        std::string program;
+        const char* kind;
+    } copies[] = {
+        {BuiltProgram(), "setcap"},       {BuiltProgram(), "setuid"},
+        {BuiltProgram(), "setgid"},       {LPTPAD_INPUT_PROGRAM, "setcap"},
+        {LPTPAD_INPUT_PROGRAM, "setuid"},
+    };
+    for (const auto& c : copies) {
+        make_copy(c.program, c.kind);
+        const std::string name = std::filesystem::path(c.program).filename().string();
+        for (const auto& r : runs) {
+            if (name != "lptpad" && !r.input)
+                continue;
+            SCOPED_TRACE(name + ", " + c.kind + " copy, " + r.env.back());
+            std::filesystem::remove(roots + "/trace");
+            std::filesystem::remove(users + "/trace");
+            const ProgramRun run = RunProgramAt(copy, {"1"}, r.env, "/dev/null", DropToNobody);
+            std::string err = run.err;
 #ifdef LPTPAD_SANITIZED
             // The leak checker of a sanitizer build can neither trace a
             // set-id process nor read its options, and adds its complaint.
-            err_text = err_text.substr(0, err_text.find('\n') + 1);
+            err = err.substr(0, err.find('\n') + 1);
 #endif
-            EXPECT_EQ(err_text, "lptpad: refusing " + std::string(c.refused) + kRefusal + "\n");
-            EXPECT_EQ(ReadFile(out_path), "");
-            EXPECT_FALSE(std::filesystem::exists(trace)) << "the trace file was opened";
-        } else {
-            EXPECT_EQ(run.exit_code, 0) << ReadFile(err_path);
-            EXPECT_NE(ReadFile(trace).find(kPutBack), std::string::npos);
+            if (*r.err) {
+                EXPECT_EQ(err, name + r.err);
+                EXPECT_EQ(run.exit_code, 1);
+            } else {
+                EXPECT_EQ(err, "");
+                EXPECT_NE(run.out.find("Support for 4 button joystick detected\n"),
+                          std::string::npos)
+                    << run.out;
+            }
+            EXPECT_FALSE(std::filesystem::exists(roots + "/trace")) << "root's folder was written";
+            if (r.trace) {
+                struct stat st {};
+                ASSERT_EQ(stat((users + "/trace").c_str(), &st), 0) << "no trace";
+                EXPECT_EQ(st.st_uid, 65534u) << "the trace is not the caller's";
+                EXPECT_NE(ReadFile(users + "/trace").find(kPutBack), std::string::npos);
+            }
         }
     }
-    unlink(scn.c_str());
     std::filesystem::remove_all(dir);
 }
 

@@ -66,9 +66,19 @@ void FakeUse(const PortBackend& backend)
     g_log.push_back(backend.finish == Finish ? "use" : "use without the finish");
 }
 
-const StartupSys kFakeSys = {FakeGetenv,       []() { return false; }, FakeOpenSimulated,
-                             FakeOpenHardware, FakeDropRights,         FakeStartExitWork,
-                             FakeUse};
+bool FakeGiveUpRights(const char*, std::string* error)
+{
+    return Step("give up rights", error);
+}
+
+const StartupSys kFakeSys = {
+    FakeGetenv,       []() { return false; }, FakeGiveUpRights,  FakeOpenSimulated,
+    FakeOpenHardware, FakeDropRights,         FakeStartExitWork, FakeUse};
+
+// The same system for a program started with raised privileges.
+const StartupSys kFakePrivilegedSys = {
+    FakeGetenv,       []() { return true; }, FakeGiveUpRights,  FakeOpenSimulated,
+    FakeOpenHardware, FakeDropRights,        FakeStartExitWork, FakeUse};
 
 bool RunPrivileged(std::string* error)
 {
@@ -150,6 +160,38 @@ TEST(OpenBackend, EachStartUpUnwindsOnlyItsOwnSteps)
     g_log.clear();
     EXPECT_FALSE(OpenBackendOn(kFakeSys, nullptr, &simulated, &error));
     EXPECT_EQ(g_log, (Log{"open hardware", "drop rights", "finish"}));
+}
+
+// A privileged start gives its rights up before the simulated PC opens a
+// file, and a failure there stops it before anything is opened; on the
+// real ports the rights are kept until the ports are held.
+TEST(OpenBackend, APrivilegedStartGivesUpItsRightsBeforeTheSimulatedPc)
+{
+    const struct {
+        const char* sim;
+        const char* failing;
+        Log log;
+    } cases[] = {
+        {"demo", "", {"give up rights", "open simulated", "privileged", "exit work", "use"}},
+        {"/tmp/x.scn", "give up rights", {"give up rights"}},
+        {nullptr, "", {"open hardware", "privileged", "drop rights", "exit work", "use"}},
+        // Refused as a slip before anything, the rights included.
+        {"", "", {}},
+    };
+    for (const auto& c : cases) {
+        g_log.clear();
+        g_failing = c.failing;
+        g_sim = c.sim;
+        bool simulated = false;
+        std::string error;
+        const bool ok = OpenBackendOn(kFakePrivilegedSys, &kPrivileged, &simulated, &error);
+        const std::string label = c.sim ? c.sim : "hardware";
+        EXPECT_EQ(ok, *c.failing == '\0' && !(c.sim && *c.sim == '\0')) << label;
+        EXPECT_EQ(g_log, c.log) << label;
+        if (*c.failing) {
+            EXPECT_EQ(error, std::string(c.failing) + " failed") << label;
+        }
+    }
 }
 
 } // namespace

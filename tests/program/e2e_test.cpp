@@ -682,3 +682,65 @@ TEST(EndToEnd, StatusLineShowsTheLineTableInItsOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Reads what the program writes on both its standard output and its
+// standard error: a file (as `> report.txt 2>&1` makes) or a pipe.
+std::string BothStreams(const std::string& scenario, bool pipe_out)
+{
+    const std::vector<std::string> env{"LPTPAD_SIM=" + scenario};
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    std::string text;
+    if (pipe_out) {
+        int p[2];
+        EXPECT_EQ(pipe2(p, O_CLOEXEC), 0);
+        const pid_t pid = StartProgram({"1"}, env, in, p[1], p[1]);
+        close(p[1]);
+        char buf[4096];
+        for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<std::size_t>(n));
+        close(p[0]);
+        ProgramRun run;
+        WaitProgram(pid, &run);
+    } else {
+        const std::string path = TempPath("both.txt");
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const pid_t pid = StartProgram({"1"}, env, in, fd, fd);
+        close(fd);
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        text = ReadFile(path);
+        unlink(path.c_str());
+    }
+    close(in);
+    return text;
+}
+
+} // namespace
+
+// Standard output is buffered on a file or a pipe, standard error is not:
+// each diagnostic line writes out what standard output held before it, so
+// one file of both has the lines in the order the run made them.
+TEST(EndToEnd, BothStreamsInOneFileOrPipeKeepTheOrderOfTheRun)
+{
+    const struct {
+        const char* scenario;
+        const char* before; // the line of standard output the diagnostics follow
+    } cases[] = {
+        {"one-button.scn", "Support for 1 button joystick detected\n"},
+        {"printer.scn", "sorry, your parallel port 1 does not support the interface\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun apart = RunProgram({"1"}, {"LPTPAD_SIM=" + Scenario(c.scenario)});
+        const std::size_t at = apart.out.find(c.before);
+        ASSERT_NE(at, std::string::npos) << c.scenario << apart.out;
+        ASSERT_NE(apart.err, "") << c.scenario;
+        const std::size_t split = at + std::string(c.before).size();
+        const std::string want = apart.out.substr(0, split) + apart.err + apart.out.substr(split);
+        for (const bool pipe_out : {false, true}) {
+            SCOPED_TRACE(std::string(c.scenario) + (pipe_out ? " on a pipe" : " in a file"));
+            EXPECT_EQ(BothStreams(Scenario(c.scenario), pipe_out), want);
+        }
+    }
+}

@@ -475,4 +475,74 @@ TEST(Terminal, TimeStoppedDoesNotCountAgainstTheChecksWait)
     unlink(scn.c_str());
 }
 
+// Run by script (as by ssh -t or exec), the program leads its own session
+// and its process group is orphaned: the kernel discards the stop that
+// Ctrl-Z asks for.  The live test's mode is then taken again at once, so
+// the next key still ends the live test or the check, unseen, without
+// Enter.
+TEST(Terminal, CtrlZWhereNoStopCanHappenKeepsTheKeyTest)
+{
+    const char* script = "/usr/bin/script";
+    if (access(script, X_OK) != 0)
+        GTEST_SKIP() << script << " is not installed (Debian package bsdutils)";
+    const struct {
+        const char* args;
+        const char* started; // what shows once the key test has begun
+    } runs[] = {
+        {"1", "UP "},
+        {"--check 1", "Hit any key to stop the check."},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.args);
+        Pty pty;
+        ASSERT_TRUE(pty.opened);
+        // Ctrl-Z as a shell's terminal has it; script gives its own
+        // terminal these settings.
+        termios settings = pty.Settings();
+        settings.c_cc[VSUSP] = '\x1a';
+        ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &settings), 0);
+        const std::string command = "exec " + BuiltProgram() + " " + r.args;
+        const pid_t pid = SpawnProgram(script, {"-q", "-e", "-c", command, "/dev/null"},
+                                       {"LPTPAD_SIM=demo"}, pty.slave, pty.slave);
+        // Read on all the time: script waits for room to write the output
+        // before it passes on what is typed.
+        const auto drain = [&](milliseconds limit) { return ReadUntil(pty.master, "\x01", limit); };
+        const std::string before = ReadUntil(pty.master, r.started, milliseconds(5000));
+        ASSERT_NE(before.find(r.started), std::string::npos) << before;
+        // The first key test comes right after the text that announces it.
+        (void)drain(milliseconds(300));
+        ASSERT_EQ(write(pty.master, "\x1a", 1), 1);
+        (void)drain(milliseconds(300));
+        ASSERT_EQ(write(pty.master, "x", 1), 1);
+        const auto ended = [pid] {
+            siginfo_t info{};
+            return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   info.si_pid == pid;
+        };
+        std::string after;
+        const auto end = Clock::now() + milliseconds(3000);
+        while (!ended() && Clock::now() < end)
+            after += drain(milliseconds(50));
+        const bool by_key = ended();
+        EXPECT_TRUE(by_key) << "after Ctrl-Z the key did not end the run: the terminal was left in "
+                               "line mode";
+        EXPECT_EQ(after.find('x'), std::string::npos)
+            << "the key was echoed: " << after.substr(0, 200);
+        if (!by_key) {
+            // A line end completes the line that line mode holds back; the
+            // end of script hangs the program's terminal up.
+            (void)!write(pty.master, "\n", 1);
+            while (!ended() && Clock::now() < end + milliseconds(3000))
+                (void)drain(milliseconds(50));
+            if (!ended())
+                kill(pid, SIGKILL);
+        }
+        ProgramRun run;
+        WaitProgram(pid, &run);
+        if (std::string(r.args) == "1") {
+            EXPECT_EQ(run.exit_code, 0);
+        }
+    }
+}
+
 } // namespace

@@ -7,8 +7,8 @@
 #             APPEND MODULES TOOLS -- QEMU_ARG...
 #
 # QEMU is the qemu-system-x86_64 found at configure time (empty: none).
-# CACHE holds the kernel package, unpacked, shared by every boot; WORK is
-# this boot's own folder.  PROGRAM and INPUT are the programs under test,
+# CACHE holds the kernel package and busybox-static, unpacked, shared by
+# every boot; WORK is this boot's own folder.  PROGRAM and INPUT are the programs under test,
 # lptpad and lptpad-input, each copied in with the shared libraries it
 # names; HELPER the static guest helper;
 # SOURCE the folder of this script.  BOOT names the boot, whose expected
@@ -25,8 +25,8 @@
 # Expected files: lines starting with "#" are comments; a line ending in
 # "<ANY>" matches any line that starts with the text before it.
 #
-# Exit code 77 means skipped, with the reason on standard output: QEMU or
-# the kernel package cannot be had.  With LPTPAD_VM_REQUIRED=1 (CI) that
+# Exit code 77 means skipped, with the reason on standard output: QEMU, the
+# kernel package or busybox-static cannot be had.  With LPTPAD_VM_REQUIRED=1 (CI) that
 # is a failure instead.  LPTPAD_VM_ACCEL=tcg|kvm overrides the probe.
 set -uo pipefail
 
@@ -57,12 +57,9 @@ fail() {
 }
 
 [[ -n $qemu && -x $qemu ]] || skip "qemu-system-x86_64 is not installed (Debian package qemu-system-x86)"
-busybox=$(command -v busybox) || skip "busybox is not installed (Debian package busybox-static)"
-file -L "$busybox" | grep 'statically linked' >/dev/null ||
-    skip "$busybox is not statically linked (Debian package busybox-static)"
 setcap=$(PATH=$PATH:/usr/sbin:/sbin command -v setcap) ||
     skip "setcap is not installed (Debian package libcap2-bin)"
-for tool in cpio depmod modprobe dpkg-deb apt-get apt-cache flock gzip ldd; do
+for tool in cpio depmod modprobe dpkg-deb apt-get apt-cache flock gzip ldd file; do
     command -v "$tool" >/dev/null || PATH=$PATH:/usr/sbin:/sbin command -v "$tool" >/dev/null ||
         skip "$tool is not installed"
 done
@@ -103,6 +100,26 @@ if [[ ! -f $kroot/ready ]]; then
 fi
 kernel=$kroot/boot/vmlinuz-$version
 [[ -f $kernel ]] || fail "$package has no $kernel"
+
+# The guest's shell and tools: Debian's static busybox, taken as the kernel
+# is, never installed, since installing it would replace the machine's own
+# busybox.
+bb_version=$(apt-cache policy busybox-static 2>/dev/null | awk '$1 == "Candidate:" { print $2; exit }')
+[[ -n $bb_version && $bb_version != "(none)" ]] ||
+    skip "apt does not know busybox-static (run apt-get update), so the guest has no shell"
+bbroot=$cache/busybox-static_${bb_version//:/_}
+if [[ ! -f $bbroot/ready ]]; then
+    rm -rf "$bbroot" "$cache"/download
+    mkdir -p "$cache/download"
+    (cd "$cache/download" && apt-get download busybox-static) >"$cache/download.log" 2>&1 ||
+        skip "apt-get download busybox-static failed: $(tail -n 1 "$cache/download.log")"
+    dpkg-deb -x "$cache"/download/busybox-static_*.deb "$bbroot" || fail "dpkg-deb -x failed"
+    rm -rf "$cache/download"
+    touch "$bbroot/ready"
+fi
+busybox=$bbroot/bin/busybox
+file -L "$busybox" | grep 'statically linked' >/dev/null ||
+    fail "$busybox from busybox-static $bb_version is not statically linked"
 
 # Copies a dynamically linked file into the image with every library that
 # ldd names, at the same paths, so that the file run is the one built.

@@ -377,12 +377,22 @@ struct Options {
     std::uint64_t start_ticks = 0;
 };
 
-// "HH:MM:SS" as the timer count the BIOS shows at that time of day.
+// "HH:MM:SS" as the timer count the BIOS shows at that time of day.  Each
+// field is exactly two digits: scanf's numbers would also take a blank, a
+// sign or a single digit.
 bool ParseTimeOfDay(const char* text, std::uint64_t* ticks)
 {
-    unsigned h = 0, m = 0, s = 0;
-    char rest = 0;
-    if (std::sscanf(text, "%2u:%2u:%2u%c", &h, &m, &s, &rest) != 3 || h > 23 || m > 59 || s > 59)
+    constexpr char kShape[] = "dd:dd:dd";
+    for (std::size_t i = 0; i < sizeof kShape; ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : text[i] != kShape[i])
+            return false;
+    }
+    const auto field = [text](int at) {
+        return static_cast<unsigned>((text[at] - '0') * 10 + (text[at + 1] - '0'));
+    };
+    const unsigned h = field(0), m = field(3), s = field(6);
+    if (h > 23 || m > 59 || s > 59)
         return false;
     *ticks = (h * 3600ull + m * 60ull + s) * kTimerHz / kPeriodsPerTick;
     return true;

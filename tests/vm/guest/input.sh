@@ -70,3 +70,18 @@ show vm_helper uevents lptpad-input 1
 vm_helper inputs "$name"
 vm_helper regs 0x378
 end
+
+# A copy with capabilities run by an ordinary user on the simulated PC
+# gives them up first: it reads no scenario the user may not read, and it
+# opens /dev/uinput as the user, who may not.
+begin input_privileged_sim
+mkdir -p /mnt/caps
+mount -t tmpfs -o mode=755 tmpfs /mnt/caps
+cp /usr/bin/lptpad-input /mnt/caps/lptpad-input
+setcap cap_sys_rawio,cap_dac_override+ep /mnt/caps/lptpad-input
+cp /tmp/input.scn /tmp/secret.scn
+chmod 600 /tmp/secret.scn
+show vm_helper asuser 1000 1000 /usr/bin/env LPTPAD_SIM=/tmp/secret.scn /mnt/caps/lptpad-input 1
+show vm_helper asuser 1000 1000 /usr/bin/env LPTPAD_SIM=demo /mnt/caps/lptpad-input 1
+vm_helper inputs "$name"
+end

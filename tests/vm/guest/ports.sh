@@ -76,12 +76,20 @@ for caps in cap_sys_rawio:cap_dac_override cap_dac_override:cap_sys_rawio; do
 done
 end
 
-# With raised privileges the simulator's files would be opened with them.
+# The capable copy on the simulated PC gives its capabilities up before it
+# opens a file the environment names, and runs as the user: the trace in
+# his folder is made and is his, a scenario he may not read stays unread,
+# a trace in a folder he may not write is not made.  The trace alone asks
+# for no simulated PC, so the copy drives the real port as before.
 begin privileged_sim
+mkdir -p -m 700 /tmp/rootonly
 setcap cap_sys_rawio,cap_dac_override+ep "$copy"
 show $user /usr/bin/env LPTPAD_SIM=demo LPTPAD_SIM_TRACE=/tmp/u/trace $copy 1
-[ -e /tmp/u/trace ] && echo "trace: created" || echo "trace: not created"
+echo "trace: owner $(stat -c %u:%g /tmp/u/trace), first line $(head -n 1 /tmp/u/trace)"
+rm -f /tmp/u/trace
 show $user /usr/bin/env LPTPAD_SIM=/tmp/secret $copy 1
+show $user /usr/bin/env LPTPAD_SIM=demo LPTPAD_SIM_TRACE=/tmp/rootonly/trace $copy 1
+[ -e /tmp/rootonly/trace ] && echo "trace: created" || echo "trace: not created"
 show $user /usr/bin/env LPTPAD_SIM_TRACE=/tmp/u/trace $copy 1
 [ -e /tmp/u/trace ] && echo "trace: created" || echo "trace: not created"
 end
@@ -92,8 +100,9 @@ show env LPTPAD_SIM=demo LPTPAD_SIM_TRACE=/tmp/root.trace lptpad 5
 head -n 1 /tmp/root.trace
 end
 
-# The program's only write to the pipe is the flush at exit, after the
-# survey and the verdict; it waits there, and its capabilities are read.
+# The program's first write to the pipe comes after the survey and the
+# verdict, before the first diagnostic line; it waits there, and its
+# capabilities are read.
 begin caps_dropped
 show vm_helper blocked /bin/vm_helper asuser 1000 1000 $copy 1
 end
