@@ -71,8 +71,8 @@ std::int64_t Load(const char* text)
 // In the child: what lptpad-input does after start-up, then exit.
 [[noreturn]] void RunChild(int fd, int rate, std::int64_t delay_ns)
 {
-    UseBackend(
-        PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimKeyTest, nullptr, nullptr});
+    UseBackend(PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimKeyTest, nullptr,
+                           nullptr, nullptr, nullptr});
     InstallStopSignals();
     const std::int16_t r = InitLptPad(1);
     if (r < 0)

@@ -109,8 +109,8 @@ std::vector<input_event> RunLoop(const char* text, int buttons)
     std::string error;
     EXPECT_TRUE(ParseScenario(text, "test", &scenario, &error)) << error;
     SimLoad(scenario);
-    UseBackend(
-        PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimKeyTest, nullptr, nullptr});
+    UseBackend(PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimKeyTest, nullptr,
+                           nullptr, nullptr, nullptr});
     EXPECT_EQ(InitLptPad(1), kLptPadFourButtons);
     int fds[2];
     EXPECT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
