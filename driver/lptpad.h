@@ -192,3 +192,8 @@ static_assert(kLptPadLineCount <= 16, "one bit per line");
 // operation that goes with that count: ReadLptPad4Button's for four,
 // ReadLptPad1Button's otherwise.  JoystickState is left as it is.
 [[nodiscard]] LptPadLineSet ReadLptPadLines(int buttons);
+
+// Sets JoystickState from raw lines as the read operations would from the
+// registers that give them: UP with DOWN, or LEFT with RIGHT, as centred.
+// For a client that filters the lines before they are decoded.
+void DecodeLptPadLines(LptPadLineSet lines);
