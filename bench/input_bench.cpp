@@ -46,15 +46,8 @@ std::int64_t NowNs()
     return static_cast<std::int64_t>(t.tv_sec) * kNsPerSecond + t.tv_nsec;
 }
 
-std::int64_t NowMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// Loads the machine and returns the schedule's start in milliseconds as
-// the simulated PC took it, read on both sides of the load until they agree.
+// Loads the machine and returns the schedule's start on the monotonic
+// clock in nanoseconds, to the microsecond the simulated PC counts in.
 std::int64_t Load(const char* text)
 {
     Scenario scenario;
@@ -63,12 +56,9 @@ std::int64_t Load(const char* text)
         std::fprintf(stderr, "input_bench: %s\n", error.c_str());
         std::exit(1);
     }
-    for (;;) {
-        const std::int64_t before = NowMs();
-        SimLoad(scenario);
-        if (NowMs() == before)
-            return before;
-    }
+    SimLoad(scenario);
+    const std::int64_t now = NowNs();
+    return now - static_cast<std::int64_t>(SimElapsedUs()) * 1000;
 }
 
 // In the child: what lptpad-input does after start-up, then exit.
@@ -198,7 +188,7 @@ struct DelayResult {
 // reading the pipe and timing each report against the change it reports.
 void MeasureDelayRun(int rate, int changes, std::mt19937* random, DelayResult* out)
 {
-    const std::int64_t start_ms = Load(kMoving);
+    const std::int64_t start_ns = Load(kMoving);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         out->error = std::string("pipe: ") + std::strerror(errno);
@@ -225,11 +215,11 @@ void MeasureDelayRun(int rate, int changes, std::mt19937* random, DelayResult* o
         // repeat, centred at its start; the latest such moment before now.
         const bool up = !batch.empty() && batch[0].code == ABS_Y && batch[0].value == -1;
         batch.clear();
-        const std::int64_t elapsed_ms = now / 1000000 - start_ms;
+        const std::int64_t elapsed_ms = (now - start_ns) / 1000000;
         std::int64_t at_ms = elapsed_ms / kRepeatMs * kRepeatMs + (up ? kUpAtMs : 0);
         if (at_ms > elapsed_ms)
             at_ms -= kRepeatMs;
-        const std::int64_t at = (start_ms + at_ms) * 1000000;
+        const std::int64_t at = start_ns + at_ms * 1000000;
         out->us.push_back(static_cast<double>(now - at) / 1e3);
         ++seen;
     }
