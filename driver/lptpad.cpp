@@ -77,23 +77,19 @@ std::uint16_t ReleasedCtrlReading()
     return InByte(CtrlRegAddr);
 }
 
-bool StatusIsIdle(std::uint16_t s)
+// Idle but for the lines in left_out, which may read either way.
+bool StatusIsIdle(std::uint16_t s, LptPadLineSet left_out)
 {
-    return (s & kLptPadLineMask) == kLptPadIdleStatus;
+    unsigned mask = kLptPadLineMask;
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        const LptSignal& signal = *kLptPadLines[i].signal;
+        if ((left_out & LptPadLineBit(i)) && signal.offset == kLptStatusOffset)
+            mask &= ~static_cast<unsigned>(signal.mask);
+    }
+    return (s & mask) == (kLptPadIdleStatus & mask);
 }
 
-} // namespace
-
-void DecodeDirections(std::uint16_t v)
-{
-    const std::uint8_t d = kDirections[v & kStatusDirMask];
-    JoystickState.UP = (d & kUp) ? 1 : 0;
-    JoystickState.DOWN = (d & kDown) ? 1 : 0;
-    JoystickState.LEFT = (d & kLeft) ? 1 : 0;
-    JoystickState.RIGHT = (d & kRight) ? 1 : 0;
-}
-
-std::int16_t InitLptPad(std::int16_t n)
+std::int16_t TakeLptPad(std::int16_t n, LptPadLineSet left_out)
 {
     if (!LptSlotExists(n))
         return kLptPadOutOfRange;
@@ -115,7 +111,7 @@ std::int16_t InitLptPad(std::int16_t n)
 
     OutByte(DataRegAddr, kLptPadDataPower);
     PoweredStatus = static_cast<std::uint8_t>(InByte(StatusRegAddr));
-    if (!StatusIsIdle(PoweredStatus)) {
+    if (!StatusIsIdle(PoweredStatus, left_out)) {
         ExitLptPad();
         return kLptPadNoInterface;
     }
@@ -134,6 +130,43 @@ std::int16_t InitLptPad(std::int16_t n)
                             LptPadCtrlLines(ReleasedCtrl) == kLptPadReleasedLines;
     RegisterExitRoutine(ExitLptPad);
     return reads_pins ? kLptPadFourButtons : kLptPadOneButton;
+}
+
+} // namespace
+
+void DecodeDirections(std::uint16_t v)
+{
+    const std::uint8_t d = kDirections[v & kStatusDirMask];
+    JoystickState.UP = (d & kUp) ? 1 : 0;
+    JoystickState.DOWN = (d & kDown) ? 1 : 0;
+    JoystickState.LEFT = (d & kLeft) ? 1 : 0;
+    JoystickState.RIGHT = (d & kRight) ? 1 : 0;
+}
+
+std::int16_t InitLptPad(std::int16_t n)
+{
+    return TakeLptPad(n, 0);
+}
+
+std::int16_t InitLptPadWithout(std::int16_t n, LptPadLineSet left_out)
+{
+    return TakeLptPad(n, left_out);
+}
+
+LptPadLineSet LptPadHeldButtons()
+{
+    // A held button pulls its pin low after either write, so only the
+    // released reading shows it; a pulled reading that is wrong, or every
+    // line reading pulled after the release too, is the register itself.
+    if (LptPadCtrlLines(PulledCtrl) != kLptPadPulledLines ||
+        LptPadCtrlLines(ReleasedCtrl) == kLptPadPulledLines)
+        return 0;
+    LptPadLineSet held = 0;
+    for (int i = LptPadLinesRead(1); i < kLptPadLineCount; ++i) {
+        if (LptPadLineActive(kLptPadLines[i], ReleasedCtrl))
+            held = static_cast<LptPadLineSet>(held | LptPadLineBit(i));
+    }
+    return held;
 }
 
 void ExitLptPad()

@@ -197,3 +197,16 @@ static_assert(kLptPadLineCount <= 16, "one bit per line");
 // registers that give them: UP with DOWN, or LEFT with RIGHT, as centred.
 // For a client that filters the lines before they are decoded.
 void DecodeLptPadLines(LptPadLineSet lines);
+
+// InitLptPad for a port whose lines in left_out read held from the start:
+// the idle check passes whatever those status lines read, and the rest is
+// InitLptPad's, saving, restoring and ExitLptPad's registration included.
+// The client leaves those lines out of what it reads.
+[[nodiscard]] std::int16_t InitLptPadWithout(std::int16_t n, LptPadLineSet left_out);
+
+// After a one-button verdict, the extra buttons that it rests on reading
+// pressed: the control register answered the pull as a port that reads
+// its pins does and the release with only these lines still low.  0 when
+// the readings are the register's own (a constant, or push-pull lines),
+// which no held button explains.
+[[nodiscard]] LptPadLineSet LptPadHeldButtons();

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "tester/diagnose.h"
 #include "texts/verdicts.h"
 
 namespace {
@@ -49,6 +50,15 @@ bool ChooseButtons(Buttons wanted, std::int16_t detected, int port, int* buttons
         return true;
     case Buttons::kFour:
         break;
+    }
+    const LptPadLineSet held = found == kLptPadMaxButtons ? 0 : LptPadHeldButtons();
+    if (held != 0) {
+        // The same reason as lptpad's diagnostic after its verdict.
+        const LptPadLine& line = kLptPadLines[FirstLine(held)];
+        *error = "parallel port " + std::to_string(port) + " was detected as one-button: " +
+                 Verdict(LPTPAD_HELD_BUTTON_TEXT, line.signal->pin, line.signal->name, line.name) +
+                 "; --buttons 4 cannot be honoured until it reads released";
+        return false;
     }
     if (found != kLptPadMaxButtons) {
         *error = "parallel port " + std::to_string(port) +

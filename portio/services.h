@@ -53,7 +53,13 @@ void WriteOutEachPrint();
 // the program reads, to about a microsecond.
 [[nodiscard]] std::uint32_t ClockUs();
 
-// Gives the processor away for about a millisecond, for a loop that only
+// True once after the process was stopped and went on again (Ctrl-Z and
+// fg on Linux): a wait at a person's pace starts over, since the time
+// spent stopped was no time to answer in.  DOS has no such stop, so there
+// it is always false.
+[[nodiscard]] bool ResumedFromStop();
+
+// Gives the processor away for less than a millisecond, for a loop that only
 // waits for a person: on Linux other programs get the time.  DOS runs
 // nothing else, so there it returns at once.
 void IdleBriefly();

@@ -24,9 +24,14 @@ const char* FlagOn(const LptSignal& signal)
     return "?";
 }
 
+bool PrinterAnswers(std::uint8_t s)
+{
+    return (s & kLptPadLineMask) == kStatusPrinterReady;
+}
+
 const char* LikelyCause(std::uint8_t s, int low)
 {
-    if ((s & kLptPadLineMask) == kStatusPrinterReady)
+    if (PrinterAnswers(s))
         return "a printer, not the interface, answers on this port";
     if (low > kMostLinesHeld)
         return "nothing powers the interface, or the port does not drive its data lines";
@@ -65,8 +70,43 @@ void ExplainNoInterface()
     PrintDiagnostic("likely cause: %s\n", LikelyCause(s, low));
 }
 
+LptPadLineSet HeldStatusLines()
+{
+    const std::uint8_t s = PoweredStatus;
+    LptPadLineSet held = 0;
+    int low = 0;
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        const LptSignal& signal = *kLptPadLines[i].signal;
+        if (signal.offset == kLptStatusOffset && LptPadLineActive(kLptPadLines[i], s)) {
+            held = static_cast<LptPadLineSet>(held | LptPadLineBit(i));
+            ++low;
+        }
+    }
+    if (PrinterAnswers(s) || low > kMostLinesHeld)
+        return 0;
+    return held;
+}
+
+int FirstLine(LptPadLineSet set)
+{
+    int i = 0;
+    while (!(set & LptPadLineBit(i)))
+        ++i;
+    return i;
+}
+
 void ExplainOneButton()
 {
+    const LptPadLineSet held = LptPadHeldButtons();
+    if (held != 0) {
+        for (int i = 0; i < kLptPadLineCount; ++i) {
+            const LptPadLine& line = kLptPadLines[i];
+            if (held & LptPadLineBit(i))
+                PrintDiagnostic(LPTPAD_HELD_BUTTON_TEXT "\n", line.signal->pin, line.signal->name,
+                                line.name);
+        }
+        return;
+    }
     const bool pulled_wrong = LptPadCtrlLines(PulledCtrl) != kLptPadPulledLines;
     const unsigned written = pulled_wrong ? kLptPadCtrlPull : kLptPadCtrlRelease;
     const unsigned read = pulled_wrong ? PulledCtrl : ReleasedCtrl;

@@ -5,10 +5,23 @@
 
 #include <cstdint>
 
+#include "driver/lptpad.h"
+
 // After "sorry, ...": the powered status reading, each line not at its
 // idle level by pin, and the likely cause of that pattern.
 void ExplainNoInterface();
 
 // After "Support for 1 button joystick detected": the control reading that
-// ruled out four buttons and what it means.
+// ruled out four buttons and what it means, or, when an extra button held
+// pressed explains it (LptPadHeldButtons), that button's pin in this form.
 void ExplainOneButton();
+#define LPTPAD_HELD_BUTTON_TEXT                                                                    \
+    "pin %d (%s, %s) reads pressed: a stuck switch, or a wire touching ground"
+
+// After a refused port: the status lines that read held when one or two
+// held lines with the rest at rest explain the refusal, as a stick held
+// or a grounded wire does; 0 for the printer's reading, or more lines.
+[[nodiscard]] LptPadLineSet HeldStatusLines();
+
+// The first line of a set that is not empty.
+[[nodiscard]] int FirstLine(LptPadLineSet set);

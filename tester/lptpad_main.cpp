@@ -69,11 +69,11 @@ void LiveTest(int buttons)
     Print("\n");
 }
 
-// InitLptPad(n), its verdict in words and the register dump.  The button
-// count of the port now held, or 0 after a refusal, already reported.
-int TakePort(std::int16_t n)
+// A result of InitLptPad for port n in words, with the register dump.
+// The button count of the port now held, or 0 after a refusal, already
+// reported.
+int ReportVerdict(std::int16_t r, std::int16_t n)
 {
-    const std::int16_t r = InitLptPad(n);
     switch (r) {
     case kLptPadOutOfRange:
         Print(LPTPAD_OUT_OF_RANGE_TEXT "\n", n);
@@ -95,6 +95,11 @@ int TakePort(std::int16_t n)
         ExplainOneButton();
     DumpRegisters();
     return buttons;
+}
+
+int TakePort(std::int16_t n)
+{
+    return ReportVerdict(InitLptPad(n), n);
 }
 
 } // namespace
@@ -123,13 +128,47 @@ int LptPadMain(int argc, char** argv)
     return 0;
 }
 
-int LptPadCheckMain(std::int16_t n)
+int LptPadCheckMain(std::int16_t n, int asked, const char* option)
 {
     PrintBanner();
     PrintIntroduction();
     ReportAllPorts();
-    const int buttons = TakePort(n);
-    if (buttons == 0)
+    std::int16_t r = InitLptPad(n);
+    LptPadLineSet held = 0;
+    if (r == kLptPadNoInterface) {
+        // One or two lines held from the start are the very faults the
+        // check is for: it goes on with them left out.
+        (void)ReportVerdict(r, n);
+        held = HeldStatusLines();
+        if (held == 0)
+            return 1;
+        for (int i = 0; i < kLptPadLineCount; ++i) {
+            const LptPadLine& line = kLptPadLines[i];
+            if (held & LptPadLineBit(i))
+                Print("pin %d (%s, %s) reads held: the check goes on without it\n",
+                      line.signal->pin, line.signal->name, line.name);
+        }
+        r = InitLptPadWithout(n, held);
+    }
+    const int found = ReportVerdict(r, n);
+    if (found == 0)
         return 1;
-    return CheckWiring(buttons);
+    const LptPadLineSet extras = found == kLptPadMaxButtons ? 0 : LptPadHeldButtons();
+    if (asked == kLptPadMaxButtons && found != kLptPadMaxButtons) {
+        if (extras != 0) {
+            const LptPadLine& line = kLptPadLines[FirstLine(extras)];
+            PrintDiagnostic("%s %d refused: " LPTPAD_HELD_BUTTON_TEXT "\n", option, asked,
+                            line.signal->pin, line.signal->name, line.name);
+        } else {
+            PrintDiagnostic("%s %d refused: this port cannot read its control lines\n", option,
+                            asked);
+        }
+        return 1;
+    }
+    CheckPlan plan{found, FewerLines::kNone, static_cast<LptPadLineSet>(held | extras), option};
+    if (found != kLptPadMaxButtons)
+        plan.fewer = extras != 0 ? FewerLines::kHeldButton : FewerLines::kCannotRead;
+    else if (asked == 1)
+        plan = CheckPlan{1, FewerLines::kAskedOne, held, option};
+    return CheckWiring(plan);
 }

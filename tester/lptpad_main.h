@@ -9,6 +9,8 @@ int LptPadMain(int argc, char** argv);
 
 // The guided wiring check of printer port n, 1 to 4, asked for by the
 // platform's own form of the command line: the run as far as the register
-// dump, then the check in place of the live test.  0 when every line of
-// the port is right, 1 otherwise and after any error.
-int LptPadCheckMain(std::int16_t n);
+// dump, then the check in place of the live test.  asked is the button
+// count given with the platform's option (option is its form, such as
+// "--buttons", for the texts), or 0 for what detection finds.  0 when
+// every line asked for is right, 1 otherwise and after any error.
+int LptPadCheckMain(std::int16_t n, int asked, const char* option);

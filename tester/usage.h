@@ -21,8 +21,14 @@
     " <port number>, asks for each direction and\n"                                                \
     "button in turn and names the wire that is wrong by its pin: exit code 0 when\n"               \
     "every line is right, 1 otherwise.\n"
+// Then the button option, its form between these ("--buttons", "/B").
+#define LPTPAD_CHECK_BUTTONS_BEFORE "After the port number, "
+#define LPTPAD_CHECK_BUTTONS_AFTER                                                                 \
+    " 1 or 4 checks that many fire buttons\n"                                                      \
+    "whatever detection found: 1 for a one-button stick on a port that reads four.\n"
 
 // One line on standard error when the check's word is not followed by
-// exactly one port number: the word as given, the program's name, the word.
+// exactly one port number and at most the button option: the word as
+// given, the option, the program's name, the word.
 #define LPTPAD_CHECK_USAGE_TEXT                                                                    \
-    "%s needs one port number, 1 to 4, and nothing after it, as in %s %s 1"
+    "%s needs one port number, 1 to 4, and nothing after it but %s 1 or 4, as in %s %s 1"

@@ -33,10 +33,22 @@ inline int PortNumberWord(const char* n)
 
 // After the wiring check's word (--check on Linux, /C on DOS), a form
 // that the rule of the first character never covered, the port number
-// follows as exactly "1" to "4", with nothing after it: returns it, or 0
-// for any other command line that starts with the word, which is a usage
-// error.
-inline int CheckPortNumber(int argc, char** argv)
+// follows as exactly "1" to "4", then at most the button option (whose
+// word is_option tells) with exactly "1" or "4".  Returns the port number,
+// with the button count or 0 in *buttons, or 0 for any other command line
+// that starts with the word, which is a usage error.
+inline int CheckPortNumber(int argc, char** argv, bool (*is_option)(const char*), int* buttons)
 {
-    return argc == 3 ? PortNumberWord(argv[2]) : 0;
+    *buttons = 0;
+    if (argc == 5 && is_option(argv[3])) {
+        if (SameWord(argv[4], "1"))
+            *buttons = 1;
+        else if (SameWord(argv[4], "4"))
+            *buttons = 4;
+        else
+            return 0;
+    } else if (argc != 3) {
+        return 0;
+    }
+    return PortNumberWord(argv[2]);
 }

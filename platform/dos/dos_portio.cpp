@@ -81,3 +81,8 @@ std::uint32_t ClockMs()
 }
 
 void IdleBriefly() {}
+
+bool ResumedFromStop()
+{
+    return false;
+}

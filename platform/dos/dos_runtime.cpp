@@ -23,7 +23,8 @@ constexpr std::uint16_t kStderrHandle = 2;
 constexpr std::uint16_t kCommandTailOffset = 0x80;
 constexpr const char kProgramName[] = "LPTPAD";
 constexpr const char kHelpText[] = LPTPAD_USAGE_TEXT LPTPAD_ABOUT_TEXT LPTPAD_CHECK_HELP_BEFORE
-    "LPTPAD /C" LPTPAD_CHECK_HELP_AFTER "\n"
+    "LPTPAD /C" LPTPAD_CHECK_HELP_AFTER LPTPAD_CHECK_BUTTONS_BEFORE "/B" LPTPAD_CHECK_BUTTONS_AFTER
+    "\n"
     "The manual: man lptpad on Linux, and dos.md in /usr/share/doc/lptpad.\n";
 
 constexpr std::uint16_t kDosWriteHandle = 0x4000;
@@ -154,6 +155,12 @@ const std::uint8_t* CommandTail()
     return reinterpret_cast<const std::uint8_t*>(offset);
 }
 
+// DOS switches go by either case.
+bool IsButtonsSwitch(const char* word)
+{
+    return SameWord(word, "/B") || SameWord(word, "/b");
+}
+
 } // namespace
 
 int Print(const char* format, ...)
@@ -165,14 +172,45 @@ int Print(const char* format, ...)
     return n;
 }
 
+// A diagnostic is one line however long, and the DOS screen would break
+// it at its 80th column, mid-word: it is broken at blanks instead, into
+// lines that leave the last column free.
+namespace {
+
+constexpr int kDiagnosticColumns = 79;
+constexpr int kDiagnosticMax = 480;
+
+struct DiagnosticLine {
+    char text[kDiagnosticMax];
+    int used;
+};
+
+void PutToLine(char c, void* line)
+{
+    auto* l = static_cast<DiagnosticLine*>(line);
+    if (l->used < kDiagnosticMax)
+        l->text[l->used++] = c;
+}
+
+DiagnosticLine g_diagnostic;
+
+} // namespace
+
 int PrintDiagnostic(const char* format, ...)
 {
+    DiagnosticLine& line = g_diagnostic;
+    line.used = 0;
     for (const char* p = error_prefix; *p != '\0'; ++p)
-        TextStreamPut(g_stderr, *p);
+        PutToLine(*p, &line);
     std::va_list ap;
     va_start(ap, format);
-    const int n = PrintTo(g_stderr, format, ap);
+    const int n = FormatTo(PutToLine, &line, format, ap);
     va_end(ap);
+    int length = line.used;
+    if (length > 0 && line.text[length - 1] == '\n')
+        --length;
+    WrapAtBlanks(line.text, length, kDiagnosticColumns, PutToStream, &g_stderr);
+    TextStreamEndPrint(g_stderr);
     return n;
 }
 
@@ -210,12 +248,13 @@ extern "C" [[noreturn]] void DosStart()
     char** const argv = g_command_line.argv;
     const int argc = g_command_line.argc;
     if (argc >= 2 && (SameWord(argv[1], "/C") || SameWord(argv[1], "/c"))) {
-        const int n = CheckPortNumber(argc, argv);
+        int buttons = 0;
+        const int n = CheckPortNumber(argc, argv, IsButtonsSwitch, &buttons);
         if (n == 0) {
-            PrintDiagnostic(LPTPAD_CHECK_USAGE_TEXT "\n", argv[1], kProgramName, argv[1]);
+            PrintDiagnostic(LPTPAD_CHECK_USAGE_TEXT "\n", argv[1], "/B", kProgramName, argv[1]);
             ExitProcess(1);
         }
-        ExitProcess(LptPadCheckMain(static_cast<std::int16_t>(n)));
+        ExitProcess(LptPadCheckMain(static_cast<std::int16_t>(n), buttons, "/B"));
     }
     ExitProcess(LptPadMain(argc, argv));
 }

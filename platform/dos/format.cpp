@@ -113,3 +113,37 @@ int FormatTo(CharSink sink, void* context, const char* format, std::va_list ap)
     }
     return out.count;
 }
+
+void WrapAtBlanks(const char* text, int length, int columns, CharSink sink, void* context)
+{
+    constexpr int kIndent = 2;
+    int at = 0;
+    bool first = true;
+    for (;;) {
+        const int room = first ? columns : columns - kIndent;
+        int end = length;
+        if (length - at > room) {
+            // The last blank that leaves the line within room, or else the
+            // first one after it.
+            end = at + room;
+            while (end > at && text[end] != ' ')
+                --end;
+            if (end == at) {
+                end = at + room;
+                while (end < length && text[end] != ' ')
+                    ++end;
+            }
+        }
+        if (!first) {
+            for (int i = 0; i < kIndent; ++i)
+                sink(' ', context);
+        }
+        for (int i = at; i < end; ++i)
+            sink(text[i], context);
+        sink('\n', context);
+        if (end >= length)
+            return;
+        at = end + 1;
+        first = false;
+    }
+}

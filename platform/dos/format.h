@@ -13,3 +13,9 @@ using CharSink = void (*)(char c, void* context);
 // zeros after a 0 ("%02x").  Any other conversion is passed through as it
 // stands, '%' and all.  Returns the number of characters sent to sink.
 int FormatTo(CharSink sink, void* context, const char* format, std::va_list ap);
+
+// Sends text (length characters, no line end) to sink as lines of at most
+// columns characters each, broken at blanks, each after the first
+// indented by two blanks and each ended by "\n".  A word longer than a
+// line stands on a line of its own.
+void WrapAtBlanks(const char* text, int length, int columns, CharSink sink, void* context);

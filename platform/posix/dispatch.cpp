@@ -86,6 +86,8 @@ void IdleBriefly()
         g_backend.idle();
         return;
     }
-    const timespec millisecond{0, 1000000};
-    nanosleep(&millisecond, nullptr);
+    // Half a millisecond, so that with the time a pass takes the gap
+    // between two samples stays under a millisecond.
+    const timespec half_millisecond{0, 500000};
+    nanosleep(&half_millisecond, nullptr);
 }

@@ -1,6 +1,7 @@
 // The host program lptpad: the simulated PC when LPTPAD_SIM names one, the
 // real printer ports otherwise.  Either way the choice is made once, before
 // the program prints anything.
+#include <cstdlib>
 #include <string>
 
 #include "platform/common/command_line.h"
@@ -16,9 +17,11 @@ namespace {
 
 constexpr char kProgram[] = "lptpad";
 constexpr char kCheckWord[] = "--check";
+constexpr char kButtonsWord[] = "--buttons";
 
 constexpr char kHelpText[] = LPTPAD_USAGE_TEXT LPTPAD_ABOUT_TEXT LPTPAD_CHECK_HELP_BEFORE
-    "lptpad --check" LPTPAD_CHECK_HELP_AFTER "\n"
+    "lptpad --check" LPTPAD_CHECK_HELP_AFTER LPTPAD_CHECK_BUTTONS_BEFORE
+    "--buttons" LPTPAD_CHECK_BUTTONS_AFTER "\n"
     "Environment:\n"
     "  LPTPAD_SIM=demo        run on a built-in simulated PC instead of the ports\n"
     "  LPTPAD_SIM=FILE        run on the simulated PC that a scenario file describes\n"
@@ -27,6 +30,18 @@ constexpr char kHelpText[] = LPTPAD_USAGE_TEXT LPTPAD_ABOUT_TEXT LPTPAD_CHECK_HE
     "The manual: man lptpad; troubleshooting: /usr/share/doc/lptpad/README.md\n";
 
 constexpr char kVersionText[] = "lptpad " LPTPAD_VERSION "\n";
+
+// The demo's stick goes round by itself, so a check on it reports faults
+// that are none; the scenario of swapped wires answers as a person would.
+constexpr char kDemoCheckNote[] =
+    "The demo's stick moves by itself and does not answer the prompts; one that does: "
+    "LPTPAD_SIM=tests/program/scenarios/check-swapped.scn in the source tree, "
+    "/usr/share/doc/lptpad/examples/check-swapped.scn as installed.\n";
+
+bool IsButtonsWord(const char* word)
+{
+    return SameWord(word, kButtonsWord);
+}
 
 } // namespace
 
@@ -40,9 +55,11 @@ int main(int argc, char** argv)
     if (OnlyArgumentIs(argc, argv, "--version"))
         return PrintText(kVersionText) ? 0 : 1;
     const bool check = argc >= 2 && SameWord(argv[1], kCheckWord);
-    const int check_port = check ? CheckPortNumber(argc, argv) : 0;
+    int buttons = 0;
+    const int check_port = check ? CheckPortNumber(argc, argv, IsButtonsWord, &buttons) : 0;
     if (check && check_port == 0) {
-        PrintDiagnostic(LPTPAD_CHECK_USAGE_TEXT "\n", kCheckWord, kProgram, kCheckWord);
+        PrintDiagnostic(LPTPAD_CHECK_USAGE_TEXT "\n", kCheckWord, kButtonsWord, kProgram,
+                        kCheckWord);
         return 1;
     }
     std::string error;
@@ -52,7 +69,11 @@ int main(int argc, char** argv)
         return 1;
     }
     SetupOutput();
-    if (check)
-        return LptPadCheckMain(static_cast<std::int16_t>(check_port));
+    if (check) {
+        const char* sim = std::getenv("LPTPAD_SIM");
+        if (sim && SameWord(sim, "demo"))
+            Print("%s", kDemoCheckNote);
+        return LptPadCheckMain(static_cast<std::int16_t>(check_port), buttons, kButtonsWord);
+    }
     return LptPadMain(argc, argv);
 }

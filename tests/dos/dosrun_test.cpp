@@ -114,7 +114,7 @@ void ExpectSameRun(const std::string& scenario, const std::vector<std::string>& 
         const Traced dos = RunOn(scenario, args, true, {mode});
         const bool device = std::string(mode) == "DOSRUN_STDOUT=device";
         EXPECT_EQ(device ? WithoutRepeatedLines(dos.run.out) : dos.run.out, WithCrLf(host.run.out));
-        EXPECT_EQ(WithoutCr(dos.run.err), host.run.err);
+        EXPECT_EQ(JoinedContinuations(WithoutCr(dos.run.err)), host.run.err);
         EXPECT_EQ(dos.run.signal, 0);
         EXPECT_EQ(dos.run.exit_code, host.run.exit_code);
         EXPECT_EQ(dos.trace, host.trace);
@@ -290,10 +290,13 @@ TEST(DosRun, SlashQuestionMarkGivesHelpBeforeAnyPortAccess)
     ASSERT_NE(check, std::string::npos) << host.run.out;
     ASSERT_NE(environment, std::string::npos) << host.run.out;
     const std::string common = WithCrLf(host.run.out.substr(0, check + 1));
-    const std::string dos_check =
-        WithCrLf("The wiring check, LPTPAD /C <port number>" +
-                 host.run.out.substr(check + host_check.size(),
-                                     environment + 1 - check - host_check.size()));
+    std::string dos_check =
+        "The wiring check, LPTPAD /C <port number>" +
+        host.run.out.substr(check + host_check.size(), environment + 1 - check - host_check.size());
+    const std::string host_buttons = "--buttons";
+    const std::size_t buttons = dos_check.find(host_buttons);
+    ASSERT_NE(buttons, std::string::npos) << dos_check;
+    dos_check = WithCrLf(dos_check.replace(buttons, host_buttons.size(), "/B"));
     for (const char* out : {"DOSRUN_STDOUT=device", "DOSRUN_STDOUT=file"}) {
         SCOPED_TRACE(out);
         const Traced dos = RunOn(scenario, {"/?"}, true, {out});
@@ -489,7 +492,7 @@ TEST(DosRun, AFailedWriteOfStandardOutputIsOneLineAndExitCodeOne)
         ProgramRun run;
         WaitProgram(pid, &run);
         EXPECT_EQ(run.exit_code, 1);
-        EXPECT_EQ(WithoutCr(ReadFile(err_path)),
+        EXPECT_EQ(JoinedContinuations(WithoutCr(ReadFile(err_path))),
                   c.diagnostics + "lptpad: cannot write standard output: " + c.err + "\n");
         const std::string got = ReadFile(trace);
         EXPECT_EQ(got.substr(std::min(got.find("final "), got.size())), c.finals);

@@ -141,6 +141,25 @@ TEST(InitFailure, EachResultIsLptpadsVerdictThenARemedy)
     }
 }
 
+// A one-button verdict that an extra button held pressed explains: the
+// pulled reading as a port that reads its pins gives it, the released one
+// with FIRE_3 (INIT, not inverted) still low.  --buttons 4 is refused with
+// that reason, not the port's.
+TEST(ChooseButtons, FourIsRefusedWithTheHeldButtonsReason)
+{
+    PulledCtrl = static_cast<std::uint8_t>(0xc0 | kLptPadCtrlPull);
+    ReleasedCtrl = static_cast<std::uint8_t>((0xc0 | kLptPadCtrlRelease) & ~kCtrlInit);
+    int buttons = 0;
+    std::string error;
+    EXPECT_FALSE(ChooseButtons(Buttons::kFour, kLptPadOneButton, 2, &buttons, &error));
+    EXPECT_EQ(error, "parallel port 2 was detected as one-button: pin 16 (INIT, FIRE_3) reads "
+                     "pressed: a stuck switch, or a wire touching ground; --buttons 4 cannot be "
+                     "honoured until it reads released");
+    EXPECT_TRUE(ChooseButtons(Buttons::kOne, kLptPadOneButton, 2, &buttons, &error));
+    EXPECT_EQ(buttons, 1);
+    PulledCtrl = ReleasedCtrl = 0;
+}
+
 TEST(ChooseButtons, FourIsRefusedOnlyOnAOneButtonPort)
 {
     struct Case {

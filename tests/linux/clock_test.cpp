@@ -28,8 +28,8 @@ TEST(LinuxClock, TheSystemsMonotonicClockInMicroseconds)
     EXPECT_LE(ms_gone, us_gone / 1000 + 1);
     const auto before = std::chrono::steady_clock::now();
     IdleBriefly();
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::microseconds(900))
-        << "an idle gives the processor away for about a millisecond";
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::microseconds(400))
+        << "an idle gives the processor away: it sleeps";
 }
 
 TEST(LinuxClock, TheSimulatedPcsSteppedClockAndItsIdle)

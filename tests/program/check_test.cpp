@@ -7,6 +7,7 @@
 // timer count that dosrun keeps from the simulated PC's clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -56,11 +57,13 @@ struct Traced {
 // The program with args after its name; on DOS a leading "--check" is the
 // platform's own word for it.
 Traced RunCheck(const std::string& scenario, std::vector<std::string> args,
-                const std::vector<std::string>& more_env = {})
+                const std::vector<std::string>& more_env = {}, bool traced = true)
 {
     const std::string trace = TempPath("check.trace");
     unlink(trace.c_str());
-    std::vector<std::string> env{"LPTPAD_SIM=" + scenario, "LPTPAD_SIM_TRACE=" + trace};
+    std::vector<std::string> env{"LPTPAD_SIM=" + scenario};
+    if (traced)
+        env.push_back("LPTPAD_SIM_TRACE=" + trace);
     env.insert(env.end(), more_env.begin(), more_env.end());
     Traced t;
 #ifdef LPTPAD_COM
@@ -87,12 +90,21 @@ std::vector<std::string> Lines(const std::string& text)
     return out;
 }
 
-// What the run prints before the check: the scenarios' one port at 0x378.
-std::string Head(int buttons)
+// The platform's form of the button option.
+#ifdef LPTPAD_COM
+const std::string kButtonsWord = "/B";
+#else
+const std::string kButtonsWord = "--buttons";
+#endif
+
+// What the run prints before the check: the scenarios' one port at 0x378,
+// bidirectional or not, then the verdict and the register dump.
+std::string HeadWith(bool bidirectional, const std::string& verdict, const std::string& status,
+                     const std::string& ctrl)
 {
     const std::string survey =
-        buttons == 4 ? "Parallel port 1 (0x378) is bidirectional using control port bit 5\n"
-                     : "Parallel port 1 (0x378) is non-bidirectional or in standard mode\n";
+        bidirectional ? "Parallel port 1 (0x378) is bidirectional using control port bit 5\n"
+                      : "Parallel port 1 (0x378) is non-bidirectional or in standard mode\n";
     return "lptpad " LPTPAD_VERSION ", digital joystick interface test for the printer port\n\n"
            "This program will test the digital joystick interface. Make sure the\n"
            "joystick is centred and that the fire button(s) are not pressed before\n"
@@ -100,13 +112,21 @@ std::string Head(int buttons)
            survey +
            "Parallel port 2 does not exist\n"
            "Parallel port 3 does not exist\n"
-           "Parallel port 4 does not exist\n\n"
-           "Support for " +
-           std::to_string(buttons) +
-           " button joystick detected\n"
-           "DataRegAddr   = 0x378 (0xff)\n"
-           "StatusRegAddr = 0x379 (0x7f)\n"
-           "CtrlRegAddr   = 0x37a (0xc4)\n";
+           "Parallel port 4 does not exist\n\n" +
+           verdict + "DataRegAddr   = 0x378 (0xff)\nStatusRegAddr = 0x379 (" + status +
+           ")\nCtrlRegAddr   = 0x37a (" + ctrl + ")\n";
+}
+
+std::string Verdict(int buttons)
+{
+    return "Support for " + std::to_string(buttons) + " button joystick detected\n";
+}
+
+// The scenarios' four-button port, or their one-button port (standard,
+// control register a constant 0xc4).
+std::string Head(int buttons)
+{
+    return HeadWith(buttons == 4, Verdict(buttons), "0x7f", "0xc4");
 }
 
 const std::string kCheckHeader =
@@ -128,8 +148,8 @@ const char* const kAsked[] = {
     "FIRE_3, pin 16 (INIT): ", "FIRE_4, pin 17 (SELECT IN): ",
 };
 
-// One step: the prompt, the one line of answer, the request to let go and
-// what that brought.
+// One step: the prompt, the answer (its lines after the head), the request
+// to let go and what that brought.
 std::string Step(Line line, const std::string& answer, const std::string& after_let_go = "")
 {
     return std::string(kPrompt[line]) + "\n" + kAsked[line] + answer + "\nLet go\n" + after_let_go;
@@ -148,16 +168,32 @@ std::string OkFrom(Line first, Line last)
     return out;
 }
 
-const char kTouching[] = " moved together: two wires touching, or a switch that closes two";
+// A line of an answer or of the summary: the head, then what was found.
+std::string Said(Line line, const std::string& found)
+{
+    return kAsked[line] + found + "\n";
+}
+
+const char kTouching[] = " moved together\n  two wires touching, or a switch that closes two";
+const char kNothing[] = "nothing moved in 10 s";
+const char kOpen[] = "nothing moved in 10 s\n  an open wire, or a broken switch";
+const char kUnsteady[] = "never settled: a loose wire or a dirty switch";
+const char kHeldCause[] = "  a stuck switch, or a wire touching ground\n";
+const char kPluggedHint[] = "(If the joystick is not plugged in, hit a key to stop the check.)\n";
 
 struct Case {
     const char* name;
     const char* scenario;
-    int buttons;
-    std::string steps; // the transcript between the header and the summary
+    std::string head;  // all before the check
+    std::string steps; // the transcript between the check's header and the summary
     std::string summary;
     int exit_code;
     std::string err = "";
+    std::vector<std::string> more = {}; // after the port number
+    // The trace of a run over 20 s is too long to walk on DOS, where every
+    // pass samples.
+    bool walk_trace = true;
+    bool checked = true; // false when refused before the check
 };
 
 const std::string kOneButtonDiagnosis =
@@ -165,45 +201,164 @@ const std::string kOneButtonDiagnosis =
     "where a port that reads its pins shows 5; it reads a constant or drives those lines "
     "push-pull, so FIRE_2 to FIRE_4 cannot be seen: try another port mode (standard or PS/2) in "
     "the firmware setup\n";
+const std::string kFire2Held =
+    "pin 14 (AUTOFD, FIRE_2) reads pressed: a stuck switch, or a wire touching ground";
+const std::string kHeldButtonHead = HeadWith(false, Verdict(1), "0x7f", "0xc6");
+const std::string kLeftHeldErr =
+    "lptpad: with 0xff on the data lines the status register reads 0x6f: bits 7 to 3 are 0 1 1 0 "
+    "1, an idle interface shows 0 1 1 1 1\n"
+    "lptpad: pin 13 (SELECT, LEFT) is low; idle it is high\n"
+    "lptpad: likely cause: a direction or button held, or a shorted switch or a grounded line in "
+    "the plug\n";
 
 const Case kCases[] = {
-    {"right", "check-right.scn", 4, OkFrom(kUp, kFire4), "8 of 8 lines right.", 0},
-    {"swapped", "check-swapped.scn", 4,
-     Step(kUp, "pin 12 (PAPER OUT) moved instead: this wire is on DOWN's pin") +
-         Step(kDown, "pin 10 (ACK) moved instead: this wire is on UP's pin") +
+    {"right", "check-right.scn", Head(4), OkFrom(kUp, kFire4), "8 of 8 lines right.\n", 0},
+    // A slip of the hand cannot be told from a wire on the wrong pin by one
+    // step, so each such answer names both; two steps that saw each
+    // other's line are the swap.
+    {"swapped", "check-swapped.scn", Head(4),
+     Step(kUp, "pin 12 (PAPER OUT) moved instead\n"
+               "  its wire is on DOWN's pin, unless the stick went DOWN by mistake") +
+         Step(kDown, "pin 10 (ACK) moved instead\n"
+                     "  its wire is on UP's pin, unless the stick went UP by mistake") +
          OkFrom(kLeft, kFire4),
-     "6 of 8 lines right; the wires of UP and DOWN are swapped (pins 10 and 12).", 1},
-    {"wrong_pin", "check-wrong-pin.scn", 4,
-     OkFrom(kUp, kDown) + Step(kLeft, "pin 11 (BUSY) moved instead: this wire is on FIRE_1's pin") +
+     "6 of 8 lines right.\n" + Said(kUp, "pin 12 (PAPER OUT) moved instead") +
+         Said(kDown, "pin 10 (ACK) moved instead") +
+         "The wires of UP and DOWN are swapped (pins 10 and 12).\n",
+     1},
+    {"wrong_pin", "check-wrong-pin.scn", Head(4),
+     OkFrom(kUp, kDown) +
+         Step(kLeft, "pin 11 (BUSY) moved instead\n"
+                     "  its wire is on FIRE_1's pin, unless FIRE_1 was pressed by mistake") +
          OkFrom(kRight, kFire4),
-     "7 of 8 lines right.", 1},
-    {"touching", "check-touching.scn", 4,
-     OkFrom(kUp, kLeft) + Step(kRight, std::string("pins 15 (ERROR) and 11 (BUSY)") + kTouching) +
-         Step(kFire1, std::string("pins 15 (ERROR) and 11 (BUSY)") + kTouching) +
-         OkFrom(kFire2, kFire4),
-     "6 of 8 lines right; the wires of RIGHT and FIRE_1 touch (pins 15 and 11).", 1},
+     "7 of 8 lines right.\n" + Said(kLeft, "pin 11 (BUSY) moved instead"), 1},
+    {"touching", "check-touching.scn", Head(4),
+     OkFrom(kUp, kLeft) + Step(kRight, std::string("pins 15 and 11") + kTouching) +
+         Step(kFire1, std::string("pins 15 and 11") + kTouching) + OkFrom(kFire2, kFire4),
+     "6 of 8 lines right.\n" + Said(kRight, "pins 15 and 11 moved together") +
+         Said(kFire1, "pins 15 and 11 moved together") +
+         "The wires of RIGHT and FIRE_1 touch (pins 15 and 11).\n",
+     1},
     // The one ten-second wait for a line that never moves.
-    {"open", "check-open.scn", 4,
-     OkFrom(kUp, kFire3) + Step(kFire4, "nothing moved within 10 s: an open wire, a broken "
-                                        "switch, or the joystick not plugged in"),
-     "7 of 8 lines right.", 1},
+    {"open", "check-open.scn", Head(4), OkFrom(kUp, kFire3) + Step(kFire4, kOpen),
+     "7 of 8 lines right.\n" + Said(kFire4, kNothing), 1},
     // The one ten-second wait for a line that never comes back; the check
     // goes on with the stuck line left out of the later readings.
-    {"stuck", "check-stuck.scn", 4,
+    {"stuck", "check-stuck.scn", Head(4),
      OkFrom(kUp, kFire1) +
-         Step(kFire2, "ok",
-              "pin 14 (AUTOFD, FIRE_2) is still held after 10 s: a stuck switch, or a wire "
-              "touching ground\n") +
+         Step(kFire2, "ok", Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
          OkFrom(kFire3, kFire4),
-     "7 of 8 lines right.", 1},
-    {"key", "check-key.scn", 4, OkFrom(kUp, kDown) + kPrompt[kLeft] + "\n",
-     "2 of 8 lines right; stopped by a key, not checked: LEFT, RIGHT, FIRE_1, FIRE_2, FIRE_3, "
-     "FIRE_4.",
+     "7 of 8 lines right.\n" + Said(kFire2, "still held 10 s after Let go"), 1},
+    {"key", "check-key.scn", Head(4), OkFrom(kUp, kDown) + kPrompt[kLeft] + "\n",
+     "2 of 8 lines right; stopped by a key.\n" + Said(kLeft, "not checked: stopped by a key") +
+         Said(kRight, "not checked: stopped by a key") +
+         Said(kFire1, "not checked: stopped by a key") +
+         Said(kFire2, "not checked: stopped by a key") +
+         Said(kFire3, "not checked: stopped by a key") +
+         Said(kFire4, "not checked: stopped by a key"),
      1},
-    {"one_button", "check-one-button.scn", 1, OkFrom(kUp, kFire1),
-     "5 of 5 lines right; FIRE_2 to FIRE_4 not checked: this port cannot read its control "
-     "lines.",
+    {"one_button", "check-one-button.scn", Head(1), OkFrom(kUp, kFire1),
+     "5 of 5 lines right.\n"
+     "FIRE_2 to FIRE_4 not checked: this port cannot read its control lines.\n",
      0, kOneButtonDiagnosis},
+    // 1: an extra button held from power-on is named, never passed.
+    {"held_button", "check-held-button.scn", kHeldButtonHead, OkFrom(kUp, kFire1),
+     "5 of 6 lines right.\n" + Said(kFire2, "reads held from the start") +
+         "FIRE_2 to FIRE_4 not checked: a held button makes this a one-button port.\n",
+     1, "lptpad: " + kFire2Held + "\n"},
+    {"held_button_four",
+     "check-held-button.scn",
+     kHeldButtonHead,
+     "",
+     "",
+     1,
+     "lptpad: " + kFire2Held + "\nlptpad: " + kButtonsWord + " 4 refused: " + kFire2Held + "\n",
+     {kButtonsWord, "4"},
+     true,
+     false},
+    {"cannot_read_four",
+     "check-one-button.scn",
+     Head(1),
+     "",
+     "",
+     1,
+     kOneButtonDiagnosis + "lptpad: " + kButtonsWord +
+         " 4 refused: this port cannot read its control lines\n",
+     {kButtonsWord, "4"},
+     true,
+     false},
+    // 2: a key while the last line is let go: its release was not seen.
+    {"key_release", "check-key-release.scn", Head(4), OkFrom(kUp, kFire4),
+     "7 of 8 lines right; stopped by a key.\n" +
+         Said(kFire4, "not seen to come back: stopped by a key"),
+     1},
+    // 3 and 4: a line that changes every 10 ms while held, and one that
+    // does so once let go, for longer than the check waits.
+    {"unsteady",
+     "check-unsteady.scn",
+     Head(4),
+     OkFrom(kUp, kDown) + Step(kLeft, kUnsteady) + Ok(kRight) +
+         Step(kFire1, "ok", Said(kFire1, kUnsteady)) + OkFrom(kFire2, kFire4),
+     "6 of 8 lines right.\n" + Said(kLeft, kUnsteady) + Said(kFire1, kUnsteady),
+     1,
+     "",
+     {},
+     false},
+    // 5: a port that reads back its control latch passes detection.
+    {"latch",
+     "check-latch.scn",
+     Head(4),
+     OkFrom(kUp, kFire1) + Step(kFire2, kOpen) + Step(kFire3, kOpen) + kPluggedHint +
+         Step(kFire4, kOpen),
+     "5 of 8 lines right.\n" + Said(kFire2, kNothing) + Said(kFire3, kNothing) +
+         Said(kFire4, kNothing) + "FIRE_2 to FIRE_4 all silent: a one-button stick (then " +
+         kButtonsWord +
+         " 1), or a port\n"
+         "  that reads back its control latch (try another port mode in its setup).\n",
+     1,
+     "",
+     {},
+     false},
+    // 6: nothing plugged in, five lines to keep it short.
+    {"unplugged",
+     "check-unplugged.scn",
+     Head(4),
+     Step(kUp, kOpen) + Step(kDown, kOpen) + kPluggedHint + Step(kLeft, kOpen) +
+         Step(kRight, kOpen) + Step(kFire1, kOpen),
+     "0 of 5 lines right.\n" + Said(kUp, kNothing) + Said(kDown, kNothing) + Said(kLeft, kNothing) +
+         Said(kRight, kNothing) + Said(kFire1, kNothing) + "FIRE_2 to FIRE_4 not asked for (" +
+         kButtonsWord +
+         " 1).\n"
+         "nothing moved at all: not plugged in, or the common ground wire is open.\n",
+     1,
+     "",
+     {kButtonsWord, "1"},
+     false},
+    // 7: a line held at start does not stop the check.
+    {"held_left", "check-held-left.scn",
+     HeadWith(true,
+              "sorry, your parallel port 1 does not support the interface\n"
+              "pin 13 (SELECT, LEFT) reads held: the check goes on without it\n" +
+                  Verdict(4),
+              "0x6f", "0xc4"),
+     OkFrom(kUp, kDown) + Said(kLeft, "not checked: it reads held from the start") +
+         OkFrom(kRight, kFire4),
+     "7 of 8 lines right.\n" + Said(kLeft, "reads held from the start"), 1, kLeftHeldErr},
+    // 8: a line stuck in an earlier step is read again before its own.
+    {"freed", "check-freed.scn", Head(4),
+     OkFrom(kUp, kLeft) +
+         Step(kRight, "ok", Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
+         OkFrom(kFire1, kFire4),
+     "8 of 8 lines right.\n", 0},
+    // 11: a one-button stick on a four-button port, said so.
+    {"one_button_stick",
+     "check-one-button-stick.scn",
+     Head(4),
+     OkFrom(kUp, kFire1),
+     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n",
+     0,
+     "",
+     {kButtonsWord, "1"}},
 };
 
 // A case by its name in the test's own name.
@@ -212,16 +367,41 @@ void PrintTo(const Case& c, std::ostream* out)
     *out << c.name;
 }
 
+#ifdef LPTPAD_COM
+std::string Joined(const std::string& text)
+{
+    return JoinedContinuations(text);
+}
+#else
+std::string Joined(const std::string& text)
+{
+    return text;
+}
+#endif
+
 class Check : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Check, TranscriptExitCodeAccessesAndThePortPutBack)
 {
     const Case& c = GetParam();
-    const Traced t = RunCheck(kScenarios + "/" + c.scenario, {kCheckWord, "1"});
+    std::vector<std::string> args{kCheckWord, "1"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const Traced t = RunCheck(kScenarios + "/" + c.scenario, args, {}, c.walk_trace);
     EXPECT_EQ(t.run.out,
-              Head(c.buttons) + kCheckHeader + c.steps + "\nWiring check: " + c.summary + "\n");
-    EXPECT_EQ(t.run.err, c.err);
+              c.head + (c.checked ? kCheckHeader + c.steps + "\nWiring check: " + c.summary : ""));
+    EXPECT_EQ(Joined(t.run.err), c.err);
     EXPECT_EQ(t.run.exit_code, c.exit_code);
+
+    // What the check prints fits the screen's 79 columns, on DOS what
+    // either stream gets.
+    for (const std::string& line : Lines(t.run.out))
+        EXPECT_LE(line.size(), 79u) << line;
+#ifdef LPTPAD_COM
+    for (const std::string& line : Lines(t.run.err))
+        EXPECT_LE(line.size(), 79u) << line;
+#endif
+    if (!c.walk_trace)
+        return;
 
     // After the dump's three reads, only the samples' accesses, each the
     // read operation's for the port's buttons; then the exit routine.
@@ -233,9 +413,11 @@ TEST_P(Check, TranscriptExitCodeAccessesAndThePortPutBack)
         ++at;
     ASSERT_LT(at + 2, trace.size()) << "no register dump in the trace";
     at += 3;
+    const bool four = c.head.find(Verdict(4)) != std::string::npos &&
+                      std::find(c.more.begin(), c.more.end(), "1") == c.more.end();
     const std::vector<std::string> sample =
-        c.buttons == 4 ? std::vector<std::string>{"out 0x37a 0x4", "in 0x37a ", "in 0x379 "}
-                       : std::vector<std::string>{"in 0x379 "};
+        four ? std::vector<std::string>{"out 0x37a 0x4", "in 0x37a ", "in 0x379 "}
+             : std::vector<std::string>{"in 0x379 "};
     std::size_t samples = 0;
     for (;; ++samples) {
         bool matches = at + sample.size() <= trace.size();
@@ -247,11 +429,14 @@ TEST_P(Check, TranscriptExitCodeAccessesAndThePortPutBack)
     }
     // Every step answered waits for two readings at least, one clock step
     // apart; the slowest clock, DOS's, steps about 18 times a second.
-    EXPECT_GE(samples, 18u);
+    EXPECT_GE(samples, c.checked ? 18u : 0u);
     const std::vector<std::string> rest(trace.begin() + static_cast<std::ptrdiff_t>(at),
                                         trace.end());
-    const std::string found_ctrl = c.buttons == 4 ? "0xcc" : "0xc4";
-    const std::string latched_ctrl = c.buttons == 4 ? "0xc" : "0x4";
+    // The control register as found, and as the latch keeps it; the port
+    // whose control register reads a constant 0xc4 shows that instead.
+    const bool constant = std::string(c.scenario) == "check-one-button.scn";
+    const std::string found_ctrl = constant ? "0xc4" : "0xcc";
+    const std::string latched_ctrl = constant ? "0x4" : "0xc";
     EXPECT_EQ(rest, (std::vector<std::string>{"out 0x37a " + found_ctrl, "out 0x378 0x0",
                                               "final 0x378 data=0x0 ctrl=" + latched_ctrl}));
 }
@@ -269,26 +454,42 @@ TEST(CheckClock, ARunAcrossMidnightAnswersAsAnyOther)
     const Case& right = kCases[0];
     const Traced t =
         RunCheck(kScenarios + "/" + right.scenario, {kCheckWord, "1"}, {"DOSRUN_TIME=23:59:57"});
-    EXPECT_EQ(t.run.out, Head(right.buttons) + kCheckHeader + right.steps +
-                             "\nWiring check: " + right.summary + "\n");
+    EXPECT_EQ(t.run.out,
+              right.head + kCheckHeader + right.steps + "\nWiring check: " + right.summary);
     EXPECT_EQ(t.run.exit_code, 0);
 }
 #endif
 
-// The check's word with anything but one port number, 1 to 4, after it:
-// one line on standard error, exit code 1, before any port is touched.
+// The check's word with anything but one port number, 1 to 4, and at most
+// the button option with 1 or 4 after it: one line on standard error, exit
+// code 1, before any port is touched.
 TEST(CheckCommandLine, AnythingButOnePortNumberIsAUsageError)
 {
-    const std::vector<std::string> cases[] = {{}, {"0"}, {"5"}, {"12"}, {"a"}, {"1", "2"}};
+    const std::vector<std::string> cases[] = {
+        {},
+        {"0"},
+        {"5"},
+        {"12"},
+        {"a"},
+        {"1", "2"},
+        {"1", kButtonsWord},
+        {"1", kButtonsWord, "2"},
+        {"1", kButtonsWord, "14"},
+        {"1", kButtonsWord, "4", "1"},
+        {"1", "1", kButtonsWord},
+        {kButtonsWord, "1", "1"},
+        {"1", kButtonsWord + "x", "1"},
+    };
     for (const std::vector<std::string>& rest : cases) {
         std::vector<std::string> args{kCheckWord};
         args.insert(args.end(), rest.begin(), rest.end());
         SCOPED_TRACE(::testing::PrintToString(args));
         const Traced t = RunCheck(kScenarios + "/check-right.scn", args);
         EXPECT_EQ(t.run.out, "");
-        EXPECT_EQ(t.run.err, std::string("lptpad: ") + kCheckWord +
-                                 " needs one port number, 1 to 4, and nothing after it, as in " +
-                                 kForm + " 1\n");
+        EXPECT_EQ(Joined(t.run.err), std::string("lptpad: ") + kCheckWord +
+                                         " needs one port number, 1 to 4, and nothing after it "
+                                         "but " +
+                                         kButtonsWord + " 1 or 4, as in " + kForm + " 1\n");
         EXPECT_EQ(t.run.exit_code, 1);
         for (const std::string& line : Lines(t.trace))
             EXPECT_EQ(line.rfind("final ", 0), 0u) << "an access: " << line;
@@ -311,8 +512,10 @@ TEST(CheckCommandLine, RefusalsAndOtherArgumentsAsInTheOrdinaryRun)
         {"printer.scn", {std::string(kCheckWord) + "1"}, {std::string(1, kCheckWord[0])}},
         {"printer.scn", {std::string(kCheckWord) + "x", "1"}, {std::string(1, kCheckWord[0])}},
         {"printer.scn", {"1", kCheckWord}, {"1"}},
+        {"printer.scn", {kCheckWord, "1", kButtonsWord, "1"}, {"1"}},
 #ifdef LPTPAD_COM
         {"printer.scn", {"/c", "1"}, {"1"}},
+        {"printer.scn", {"/c", "1", "/b", "4"}, {"1"}},
 #endif
     };
     for (const auto& c : cases) {
@@ -365,6 +568,28 @@ TEST(CheckOutput, APromptReachesAPipeAtOnce)
 }
 
 #ifndef LPTPAD_COM
+// The demo's stick goes round by itself: before anything else the check
+// says so and names the scenario that answers the prompts, which is where
+// it says.  A key (standard input at its end) stops it at once.
+TEST(CheckOutput, TheDemoSaysFirstThatItsStickDoesNotAnswer)
+{
+    const ProgramRun run = RunProgram({kCheckWord, "1"}, {"LPTPAD_SIM=demo"});
+    const std::string note =
+        "The demo's stick moves by itself and does not answer the prompts; one that does: "
+        "LPTPAD_SIM=tests/program/scenarios/check-swapped.scn in the source tree, "
+        "/usr/share/doc/lptpad/examples/check-swapped.scn as installed.\n";
+    EXPECT_EQ(run.out.substr(0, note.size()), note);
+    EXPECT_EQ(run.out.substr(note.size(), 7), "lptpad ");
+    EXPECT_NE(run.out.find("\nWiring check: 0 of 8 lines right; stopped by a key.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(std::ifstream(kScenarios + "/check-swapped.scn").good());
+    // Only the check has the note: the live test's output is as it was.
+    const ProgramRun live = RunProgram({"1"}, {"LPTPAD_SIM=demo"});
+    EXPECT_EQ(live.out.find("demo"), std::string::npos);
+}
+
 // While it waits for the user the check gives the processor away between
 // its samples, so seconds of waiting cost a small part of that in CPU time.
 // (DOS runs nothing else, and the check there never rests.)

@@ -35,6 +35,16 @@ std::string WithoutCr(std::string text)
         text.erase(at, 1);
     return text;
 }
+
+// Each line of a diagnostic fits DOS's 79 columns; joined, they are the
+// Linux build's one line.
+std::string Joined(const std::string& text)
+{
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+    return JoinedContinuations(text);
+}
 #endif
 
 ProgramRun RunOn(const std::string& machine)
@@ -44,7 +54,7 @@ ProgramRun RunOn(const std::string& machine)
 #ifdef LPTPAD_COM
     ProgramRun run = RunProgramAt(DOSRUN_PROGRAM, {LPTPAD_COM, "1"}, {"LPTPAD_SIM=" + path});
     run.out = WithoutCr(run.out);
-    run.err = WithoutCr(run.err);
+    run.err = Joined(WithoutCr(run.err));
 #else
     ProgramRun run = RunProgram({"1"}, {"LPTPAD_SIM=" + path});
 #endif
@@ -114,10 +124,6 @@ TEST(Diagnose, OneButtonVerdictNamesTheReadingThatRuledOutFour)
         {"port 0x378 standard control=0xca\njoystick 0x378\n",
          "after 0x04 the control register read 0xca, bits 1 to 3 = 5 where a port that reads its "
          "pins shows 2"},
-        // A button held on a pin-reading port: the released reading sees it.
-        {"port 0x378 standard\njoystick 0x378\nat 0 fire_2\n",
-         "after 0x04 the control register read 0xc6, bits 1 to 3 = 3 where a port that reads its "
-         "pins shows 2"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = RunOn(c.machine);
@@ -129,6 +135,43 @@ TEST(Diagnose, OneButtonVerdictNamesTheReadingThatRuledOutFour)
                                "to FIRE_4 cannot be seen: try another port mode (standard or "
                                "PS/2) in the firmware setup\n")
             << c.machine;
+    }
+}
+
+// An extra button held from power-on on a port that reads its pins: the
+// pulled reading is right and the released one shows only that button
+// low, so the button is named instead of the port's mode.  All three held
+// read like a register stuck at the pulled value, which the firmware
+// advice covers.
+TEST(Diagnose, HeldExtraButtonsAreNamedInsteadOfThePortMode)
+{
+    const std::string fire2 = "lptpad: pin 14 (AUTOFD, FIRE_2) reads pressed: a stuck switch, or a "
+                              "wire touching ground\n";
+    const std::string fire3 =
+        "lptpad: pin 16 (INIT, FIRE_3) reads pressed: a stuck switch, or a wire touching ground\n";
+    const std::string fire4 = "lptpad: pin 17 (SELECT IN, FIRE_4) reads pressed: a stuck switch, "
+                              "or a wire touching ground\n";
+    const struct {
+        const char* held;
+        std::string err;
+    } cases[] = {
+        {"fire_2", fire2},
+        {"fire_3", fire3},
+        {"fire_4", fire4},
+        {"fire_2 fire_4", fire2 + fire4},
+        {"fire_2 fire_3 fire_4",
+         "lptpad: four buttons ruled out: after 0x04 the control register read 0xca, bits 1 to 3 "
+         "= 5 where a port that reads its pins shows 2; it reads a constant or drives those lines "
+         "push-pull, so FIRE_2 to FIRE_4 cannot be seen: try another port mode (standard or "
+         "PS/2) in the firmware setup\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run =
+            RunOn("port 0x378 standard\njoystick 0x378\nat 0 " + std::string(c.held) + "\n");
+        EXPECT_EQ(run.exit_code, 0) << c.held;
+        EXPECT_NE(run.out.find("Support for 1 button joystick detected\n"), std::string::npos)
+            << c.held;
+        EXPECT_EQ(run.err, c.err) << c.held;
     }
 }
 

@@ -421,4 +421,58 @@ TEST(Terminal, StopAndContinueSwitchTheTerminalModeBackAndForth)
     unlink(scn.c_str());
 }
 
+// The wiring check stopped by Ctrl-Z for longer than a step waits, then
+// continued: the step's wait starts over instead of timing out at once,
+// and a key then stops the check with the step unanswered.
+TEST(Terminal, TimeStoppedDoesNotCountAgainstTheChecksWait)
+{
+    const std::string scn = WriteScenario("check-stop.scn", kJoystick);
+    Pty pty;
+    int jp[2];
+    ASSERT_EQ(pipe2(jp, O_CLOEXEC), 0);
+    g_job_pid_pipe = jp[1];
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const pid_t leader = StartProgram({"--check", "1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out[1],
+                                      -1, RunAsForegroundJob);
+    close(out[1]);
+    close(jp[1]);
+    pid_t job = -1;
+    ASSERT_EQ(read(jp[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+    close(jp[0]);
+
+    const std::string prompt = "Push the stick UP and hold it\n";
+    std::string got = ReadUntil(out[0], prompt, milliseconds(3000));
+    ASSERT_NE(got.find(prompt), std::string::npos) << got;
+    std::this_thread::sleep_for(milliseconds(1000));
+    kill(job, SIGTSTP);
+    EXPECT_TRUE(WaitFor([&] { return ProcessState(job) == 'T'; }, milliseconds(3000)))
+        << "the job did not stop";
+    std::this_thread::sleep_for(milliseconds(10500));
+    kill(job, SIGCONT);
+    // Counted, the stop would have used the whole wait up.
+    got += ReadUntil(out[0], "nothing moved", milliseconds(2000));
+    EXPECT_EQ(got.find("nothing moved"), std::string::npos) << got;
+    ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)));
+    ASSERT_EQ(write(pty.master, "q", 1), 1);
+    const std::string end = "FIRE_4, pin 17 (SELECT IN): not checked: stopped by a key\n";
+    got += ReadUntil(out[0], end, milliseconds(3000));
+    const std::size_t at = got.find(prompt);
+    EXPECT_EQ(got.substr(at), prompt +
+                                  "\nWiring check: 0 of 8 lines right; stopped by a key.\n"
+                                  "UP, pin 10 (ACK): not checked: stopped by a key\n"
+                                  "DOWN, pin 12 (PAPER OUT): not checked: stopped by a key\n"
+                                  "LEFT, pin 13 (SELECT): not checked: stopped by a key\n"
+                                  "RIGHT, pin 15 (ERROR): not checked: stopped by a key\n"
+                                  "FIRE_1, pin 11 (BUSY): not checked: stopped by a key\n"
+                                  "FIRE_2, pin 14 (AUTOFD): not checked: stopped by a key\n"
+                                  "FIRE_3, pin 16 (INIT): not checked: stopped by a key\n" +
+                                  end);
+    ProgramRun run;
+    WaitProgram(leader, &run);
+    EXPECT_EQ(run.exit_code, 1);
+    close(out[0]);
+    unlink(scn.c_str());
+}
+
 } // namespace

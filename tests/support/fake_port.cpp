@@ -87,6 +87,11 @@ std::uint32_t ClockUs()
 
 void IdleBriefly() {}
 
+bool ResumedFromStop()
+{
+    return false;
+}
+
 int Print(const char* format, ...)
 {
     std::va_list ap;

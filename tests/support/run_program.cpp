@@ -151,6 +151,13 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
+std::string JoinedContinuations(std::string text)
+{
+    for (std::size_t at; (at = text.find("\n  ")) != std::string::npos;)
+        text.replace(at, 3, " ");
+    return text;
+}
+
 std::string TempPath(const std::string& name)
 {
     const char* dir = std::getenv("TMPDIR");

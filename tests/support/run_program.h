@@ -58,4 +58,9 @@ std::string BuiltProgram();
 void WaitProgram(pid_t pid, ProgramRun* run);
 
 std::string ReadFile(const std::string& path);
+
+// LPTPAD.COM breaks a diagnostic at blanks into lines of at most 79
+// columns, each after the first indented by two blanks: text with those
+// continuations joined, as the Linux build writes each diagnostic.
+[[nodiscard]] std::string JoinedContinuations(std::string text);
 std::string TempPath(const std::string& name);
