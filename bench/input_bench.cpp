@@ -1,11 +1,13 @@
 // lptpad-input's sampling loop on the simulated PC, in a child process per
 // run as the program runs it, writing to a pipe in place of /dev/uinput:
 //   - CPU time per second of wall time at 1000 Hz with the stick still,
-//     beside a loop that only sleeps to the same absolute deadlines (bound:
-//     what the program adds to the timer's wake-ups; see CpuBound);
-//   - the delay from a line change to its event, from the moment the
-//     scenario's schedule changes the line to the moment a reader has the
-//     event (bound: one period plus 200 us at the 99th percentile).
+//     with the bounce filter off and with its default window, each beside
+//     a loop that only sleeps to the same absolute deadlines (bound: what
+//     the program adds to the timer's wake-ups; see CpuBound);
+//   - the delay from a line change to its event with the default window,
+//     from the moment the scenario's schedule changes the line to the
+//     moment a reader has the event (bound: one period plus 200 us at the
+//     99th percentile): the filter passes a first change at once.
 // Prints one table; exits 1 when a bound is missed.  With --smoke the runs
 // are short and the times are not held to their bounds.
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include <unistd.h>
 
 #include "driver/lptpad.h"
+#include "input/debounce.h"
 #include "input/sampler.h"
 #include "platform/backend/backend.h"
 #include "platform/sim/scenario.h"
@@ -43,15 +46,8 @@ std::int64_t NowNs()
     return static_cast<std::int64_t>(t.tv_sec) * kNsPerSecond + t.tv_nsec;
 }
 
-std::int64_t NowMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// Loads the machine and returns the schedule's start in milliseconds as
-// the simulated PC took it, read on both sides of the load until they agree.
+// Loads the machine and returns the schedule's start on the monotonic
+// clock in nanoseconds, to the microsecond the simulated PC counts in.
 std::int64_t Load(const char* text)
 {
     Scenario scenario;
@@ -60,19 +56,16 @@ std::int64_t Load(const char* text)
         std::fprintf(stderr, "input_bench: %s\n", error.c_str());
         std::exit(1);
     }
-    for (;;) {
-        const std::int64_t before = NowMs();
-        SimLoad(scenario);
-        if (NowMs() == before)
-            return before;
-    }
+    SimLoad(scenario);
+    const std::int64_t now = NowNs();
+    return now - static_cast<std::int64_t>(SimElapsedUs()) * 1000;
 }
 
 // In the child: what lptpad-input does after start-up, then exit.
-[[noreturn]] void RunChild(int fd, int rate, std::int64_t delay_ns)
+[[noreturn]] void RunChild(int fd, int rate, std::int64_t delay_ns, int debounce_ms)
 {
-    UseBackend(
-        PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimKeyTest, nullptr, nullptr});
+    UseBackend(PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimKeyTest, nullptr,
+                           nullptr, nullptr, nullptr});
     InstallStopSignals();
     const std::int16_t r = InitLptPad(1);
     if (r < 0)
@@ -82,7 +75,7 @@ std::int64_t Load(const char* text)
         nanosleep(&d, nullptr);
     }
     std::string error;
-    const Sampling s{fd, LptPadButtons(r), kNsPerSecond / rate, SimTick};
+    const Sampling s{fd, LptPadButtons(r), kNsPerSecond / rate, SimTick, debounce_ms};
     _exit(RunSampling(s, &error) ? 0 : 3);
 }
 
@@ -102,11 +95,11 @@ std::int64_t Load(const char* text)
     _exit(0);
 }
 
-pid_t StartChild(int fd, int rate, std::int64_t delay_ns)
+pid_t StartChild(int fd, int rate, std::int64_t delay_ns, int debounce_ms)
 {
     const pid_t pid = fork();
     if (pid == 0)
-        RunChild(fd, rate, delay_ns);
+        RunChild(fd, rate, delay_ns, debounce_ms);
     return pid;
 }
 
@@ -138,16 +131,19 @@ std::int64_t RunNs(pid_t pid)
 
 constexpr char kStill[] = "lpt 1 0x378\nport 0x378 bidirectional\njoystick 0x378\n";
 
-// Every 2 or 3 ms the stick goes up with fire 1 held, or back.
+// Every 6 ms the stick goes up with fire 1 held, or back: each change
+// comes after the default bounce window of the one before.
 constexpr char kMoving[] = R"(lpt 1 0x378
 port 0x378 bidirectional
 joystick 0x378
 at 0ms none
-at 2ms up fire_1
-repeat 5ms
+at 6ms up fire_1
+repeat 12ms
 )";
-constexpr std::int64_t kUpAtMs = 2;
-constexpr std::int64_t kRepeatMs = 5;
+constexpr std::int64_t kUpAtMs = 6;
+constexpr std::int64_t kRepeatMs = 12;
+static_assert(kUpAtMs > kDefaultDebounceMs && kRepeatMs - kUpAtMs > kDefaultDebounceMs,
+              "no change falls in the window of the one before");
 
 struct CpuResult {
     bool ok = false;
@@ -155,13 +151,18 @@ struct CpuResult {
     double wall_s = 0;
 };
 
-CpuResult MeasureCpu(double seconds, bool reference)
+// What a run of MeasureCpu runs: the sleep loop, or the program with this
+// bounce window.
+constexpr int kSleepLoop = -1;
+
+CpuResult MeasureCpu(double seconds, int debounce_ms)
 {
     CpuResult r;
     Load(kStill);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const std::int64_t start = NowNs();
-    const pid_t pid = reference ? StartReference(kDefaultRate) : StartChild(null, kDefaultRate, 0);
+    const pid_t pid = debounce_ms == kSleepLoop ? StartReference(kDefaultRate)
+                                                : StartChild(null, kDefaultRate, 0, debounce_ms);
     const timespec d{
         static_cast<time_t>(seconds),
         static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
@@ -187,7 +188,7 @@ struct DelayResult {
 // reading the pipe and timing each report against the change it reports.
 void MeasureDelayRun(int rate, int changes, std::mt19937* random, DelayResult* out)
 {
-    const std::int64_t start_ms = Load(kMoving);
+    const std::int64_t start_ns = Load(kMoving);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         out->error = std::string("pipe: ") + std::strerror(errno);
@@ -195,7 +196,7 @@ void MeasureDelayRun(int rate, int changes, std::mt19937* random, DelayResult* o
     }
     const std::int64_t period = kNsPerSecond / rate;
     std::uniform_int_distribution<std::int64_t> phase(0, period - 1);
-    const pid_t pid = StartChild(fds[1], rate, phase(*random));
+    const pid_t pid = StartChild(fds[1], rate, phase(*random), kDefaultDebounceMs);
     close(fds[1]);
     int seen = 0;
     std::vector<input_event> batch;
@@ -214,11 +215,11 @@ void MeasureDelayRun(int rate, int changes, std::mt19937* random, DelayResult* o
         // repeat, centred at its start; the latest such moment before now.
         const bool up = !batch.empty() && batch[0].code == ABS_Y && batch[0].value == -1;
         batch.clear();
-        const std::int64_t elapsed_ms = now / 1000000 - start_ms;
+        const std::int64_t elapsed_ms = (now - start_ns) / 1000000;
         std::int64_t at_ms = elapsed_ms / kRepeatMs * kRepeatMs + (up ? kUpAtMs : 0);
         if (at_ms > elapsed_ms)
             at_ms -= kRepeatMs;
-        const std::int64_t at = (start_ms + at_ms) * 1000000;
+        const std::int64_t at = start_ns + at_ms * 1000000;
         out->us.push_back(static_cast<double>(now - at) / 1e3);
         ++seen;
     }
@@ -260,32 +261,43 @@ int main(int argc, char** argv)
     }
     bool failed = false;
 
-    // In ABBA order, so that a change of load on the machine falls on both.
+    // In ABCCBA order, so that a change of load on the machine falls on
+    // each of them alike.
     const double window = smoke ? 0.2 : 5.0;
-    CpuResult cpu, ref;
-    cpu.ok = ref.ok = true;
-    for (bool reference : {false, true, true, false}) {
-        const CpuResult one = MeasureCpu(window, reference);
-        CpuResult& sum = reference ? ref : cpu;
+    const int kRuns[] = {0, kSleepLoop, kDefaultDebounceMs};
+    CpuResult sums[3];
+    for (CpuResult& sum : sums)
+        sum.ok = true;
+    for (int k : {0, 1, 2, 2, 1, 0}) {
+        const CpuResult one = MeasureCpu(window, kRuns[k]);
+        CpuResult& sum = sums[k];
         sum.ok = sum.ok && one.ok;
         sum.share += one.share / 2;
         sum.wall_s += one.wall_s;
     }
-    const double cpu_pct = cpu.share * 100;
+    const CpuResult& ref = sums[1];
     const double ref_pct = ref.share * 100;
     const double cpu_bound = CpuBoundPercent(ref_pct);
-    const bool cpu_met = cpu.ok && cpu_pct <= cpu_bound;
-    const char* cpu_verdict = smoke ? "-" : cpu_met ? "yes" : "NO";
     std::printf("| measure | figure | reference | bound | met |\n|---|---:|---:|---|---|\n");
-    std::printf("| CPU per second of wall time, 1000 Hz, stick still, %.0f s | %.3f %% | %.3f %% "
-                "(sleep loop) | <= %.3f %%: the larger of 1.25 x the loop and the loop + 0.3 %% "
-                "| %s |\n",
-                cpu.wall_s, cpu_pct, ref_pct, cpu_bound, cpu_verdict);
-    if (!cpu.ok || !ref.ok) {
-        std::fprintf(stderr, "input_bench: the still run did not end cleanly\n");
+    for (int k : {0, 2}) {
+        const CpuResult& cpu = sums[k];
+        const double cpu_pct = cpu.share * 100;
+        const bool cpu_met = cpu.ok && cpu_pct <= cpu_bound;
+        const char* cpu_verdict = smoke ? "-" : cpu_met ? "yes" : "NO";
+        std::printf("| CPU per second of wall time, 1000 Hz, stick still, --debounce %d, %.0f s | "
+                    "%.3f %% | %.3f %% (sleep loop) | <= %.3f %%: the larger of 1.25 x the loop "
+                    "and the loop + 0.3 %% | %s |\n",
+                    kRuns[k], cpu.wall_s, cpu_pct, ref_pct, cpu_bound, cpu_verdict);
+        if (!cpu.ok) {
+            std::fprintf(stderr, "input_bench: the still run did not end cleanly\n");
+            failed = true;
+        }
+        failed = failed || (!smoke && !cpu_met);
+    }
+    if (!ref.ok) {
+        std::fprintf(stderr, "input_bench: the sleep loop did not end cleanly\n");
         failed = true;
     }
-    failed = failed || (!smoke && !cpu_met);
 
     std::mt19937 random(12345);
     for (int rate : {kDefaultRate}) {
@@ -306,9 +318,9 @@ int main(int argc, char** argv)
         const double max = *std::max_element(d.us.begin(), d.us.end());
         const bool met = p99 <= period_us + 200;
         std::printf(
-            "| us from a line change to its event, %d Hz, %zu changes: median / p99 / max | "
-            "%.0f / %.0f / %.0f | | p99 <= %.0f us | %s |\n",
-            rate, d.us.size(), p50, p99, max, period_us + 200,
+            "| us from a line change to its event, %d Hz, --debounce %d, %zu changes: median / "
+            "p99 / max | %.0f / %.0f / %.0f | | p99 <= %.0f us | %s |\n",
+            rate, kDefaultDebounceMs, d.us.size(), p50, p99, max, period_us + 200,
             smoke ? "-"
             : met ? "yes"
                   : "NO");

@@ -202,3 +202,19 @@ LptPadLineSet ReadLptPadLines(int buttons)
     }
     return lines;
 }
+
+void DecodeLptPadLines(LptPadLineSet lines)
+{
+    std::uint16_t directions = 0; // as DecodeDirections takes them: 1 at rest
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        const LptPadLine& line = kLptPadLines[i];
+        const bool active = (lines & LptPadLineBit(i)) != 0;
+        const bool direction =
+            line.signal->offset == kLptStatusOffset && (line.signal->mask & kStatusDirBits) != 0;
+        if (!direction)
+            JoystickState.*line.flag = active ? 1 : 0;
+        else if (!active)
+            directions = static_cast<std::uint16_t>(directions | DirectionBit(line));
+    }
+    DecodeDirections(directions);
+}

@@ -193,6 +193,11 @@ static_assert(kLptPadLineCount <= 16, "one bit per line");
 // ReadLptPad1Button's otherwise.  JoystickState is left as it is.
 [[nodiscard]] LptPadLineSet ReadLptPadLines(int buttons);
 
+// Sets JoystickState from raw lines as the read operations would from the
+// registers that give them: UP with DOWN, or LEFT with RIGHT, as centred.
+// For a client that filters the lines before they are decoded.
+void DecodeLptPadLines(LptPadLineSet lines);
+
 // InitLptPad for a port whose lines in left_out read held from the start:
 // the idle check passes whatever those status lines read, and the rest is
 // InitLptPad's, saving, restoring and ExitLptPad's registration included.

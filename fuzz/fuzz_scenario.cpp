@@ -1,6 +1,6 @@
 // Scenario text, then a run of the simulated PC it describes.  The input is
 // the scenario up to the first NUL byte; the bytes after it, three at a
-// time, are port accesses and key tests.  Without a NUL the machine gets a
+// time, are port accesses, idles and key tests.  Without a NUL the machine gets a
 // fixed run that touches every register of every port it has.
 //
 // Beyond not crashing, leaking or hanging, a parse failure must give one
@@ -85,12 +85,22 @@ void FixedRun(const Scenario& s)
         (void)SimKeyTest();
 }
 
+// The machine's clock only runs forward, stepped or not.
+void CheckClock(std::uint64_t* last)
+{
+    const std::uint64_t now = SimElapsedUs();
+    Check(now >= *last, "the simulated PC's clock went back");
+    *last = now;
+}
+
 void ScriptedRun(const Scenario& s, const std::uint8_t* p, std::size_t n)
 {
+    std::uint64_t clock = SimElapsedUs();
     for (std::size_t k = 0; k + 3 <= n && k / 3 < kMaxAccesses; k += 3) {
+        CheckClock(&clock);
         const std::uint8_t op = p[k], a = p[k + 1], v = p[k + 2];
         const auto addr = static_cast<std::uint16_t>(Base(s, a) + (v >> 6));
-        switch (op % 6) {
+        switch (op % 7) {
         case 0:
             CheckRead(SimInByte(addr));
             break;
@@ -106,11 +116,15 @@ void ScriptedRun(const Scenario& s, const std::uint8_t* p, std::size_t n)
             Check(base == 0 || base == s.lpt[slot - 1], "GetLptBase invents a port");
             break;
         }
+        case 4:
+            SimIdle();
+            break;
         default:
             (void)SimKeyTest();
             break;
         }
     }
+    CheckClock(&clock);
 }
 
 } // namespace

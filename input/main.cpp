@@ -82,7 +82,8 @@ int main(int argc, char** argv)
     const std::string phys = PhysicalPath(kernel_port, DataRegAddr);
     if (!CreateInputDevice(fd, kUinputPath, name, phys, buttons, &error))
         return Fail(error);
-    const Sampling sampling{fd, buttons, kNsPerSecond / options.rate, platform.tick};
+    const Sampling sampling{fd, buttons, kNsPerSecond / options.rate, platform.tick,
+                            options.debounce_ms};
     const bool ok = RunSampling(sampling, &error);
     DestroyInputDevice(fd);
     return ok ? 0 : Fail(error);

@@ -5,6 +5,7 @@
 
 #include <getopt.h>
 
+#include "input/debounce.h"
 #include "input/device.h"
 #include "input/sampler.h"
 #include "platform/backend/quote.h"
@@ -19,6 +20,9 @@ const char kHelpText[] =
     "SIGTERM or SIGHUP.\n"
     "\n"
     "  --rate HZ           samples per second, 10 to 10000 (default 1000)\n"
+    "  --debounce MS       bounce filter: a line's first change passes at once and\n"
+    "                      its changes in the next MS ms are ignored; 0 to 50\n"
+    "                      (default 5), 0 turns it off\n"
     "  --buttons auto|1|4  fire buttons to report: what detection found (auto,\n"
     "                      the default), only the first, or all four; 4 needs a\n"
     "                      port detected as four-button\n"
@@ -36,10 +40,19 @@ const char kVersionText[] = "lptpad-input " LPTPAD_VERSION "\n";
 
 namespace {
 
-enum : int { kOptRate = 1, kOptButtons, kOptName, kOptSdlMapping, kOptHelp, kOptVersion };
+enum : int {
+    kOptRate = 1,
+    kOptDebounce,
+    kOptButtons,
+    kOptName,
+    kOptSdlMapping,
+    kOptHelp,
+    kOptVersion
+};
 
 const option kLongOptions[] = {
     {"rate", required_argument, nullptr, kOptRate},
+    {"debounce", required_argument, nullptr, kOptDebounce},
     {"buttons", required_argument, nullptr, kOptButtons},
     {"name", required_argument, nullptr, kOptName},
     {"sdl-mapping", no_argument, nullptr, kOptSdlMapping},
@@ -79,6 +92,22 @@ bool ParseRate(const char* text, int* rate, std::string* error)
         return false;
     }
     *rate = static_cast<int>(v);
+    return true;
+}
+
+bool ParseDebounce(const char* text, int* ms, std::string* error)
+{
+    long v = 0;
+    if (!ParseNumber(text, &v)) {
+        *error = "the bounce window " + Quote(text) + " is not a whole number of milliseconds";
+        return false;
+    }
+    if (v < kMinDebounceMs || v > kMaxDebounceMs) {
+        *error = "the bounce window " + Shown(text, kShownWordMax) + " is out of range (" +
+                 std::to_string(kMinDebounceMs) + "-" + std::to_string(kMaxDebounceMs) + " ms)";
+        return false;
+    }
+    *ms = static_cast<int>(v);
     return true;
 }
 
@@ -187,6 +216,7 @@ Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error)
 {
     *options = Options{};
     options->rate = kDefaultRate;
+    options->debounce_ms = kDefaultDebounceMs;
     opterr = 0;
     optind = 0; // 0 also resets getopt's internal state, for repeated calls
     bool sdl_mapping = false;
@@ -196,6 +226,9 @@ Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error)
         switch (c) {
         case kOptRate:
             ok = ParseRate(optarg, &options->rate, error);
+            break;
+        case kOptDebounce:
+            ok = ParseDebounce(optarg, &options->debounce_ms, error);
             break;
         case kOptButtons:
             ok = ParseButtons(optarg, &options->buttons, error);

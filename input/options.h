@@ -8,6 +8,7 @@ enum class Buttons { kAuto, kOne, kFour };
 struct Options {
     int port = 0;
     int rate = 0;
+    int debounce_ms = 0;
     Buttons buttons = Buttons::kAuto;
     std::string name; // empty: the default name for the port
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/lptpad.h"
+#include "input/debounce.h"
 #include "input/events.h"
 #include "platform/posix/signals.h"
 
@@ -80,21 +81,24 @@ bool StopRequested()
 
 bool RunSampling(const Sampling& s, std::string* error)
 {
-    void (*const reader)() = s.buttons == kLptPadMaxButtons ? ReadLptPad4Button : ReadLptPad1Button;
     // The device starts centred with every button up, as detection found
     // the stick, so only a difference from that is news to a reader.
     LptPadFlags reported{};
+    BounceFilter filter = MakeBounceFilter(s.debounce_ms);
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     while (!g_stop) {
         if (s.tick)
             s.tick();
-        reader();
+        // The raw lines are read with the read operation's own accesses;
+        // the time of the sample is the filter's and the deadline's.
+        const LptPadLineSet raw = ReadLptPadLines(s.buttons);
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        DecodeLptPadLines(FilterBounce(&filter, raw, ToNs(now)));
         if (!EmitSample(s.fd, reported, JoystickState, s.buttons))
             return Fail(error);
         reported = JoystickState;
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
         deadline = NextDeadline(deadline, now, s.period_ns);
         SleepUntil(deadline);
     }

@@ -35,7 +35,8 @@ struct Sampling {
     int fd;      // where the events go
     int buttons; // how many buttons to sample and report, 1 or 4
     std::int64_t period_ns;
-    void (*tick)(); // run before each sample, or nullptr
+    void (*tick)();  // run before each sample, or nullptr
+    int debounce_ms; // the bounce filter's window, 0 for none
 };
 
 // Samples until StopRequested, then writes one report that puts every

@@ -46,6 +46,14 @@ void WriteOutEachPrint();
 // Linux, one tick of the BIOS timer (about 55 ms) on DOS.
 [[nodiscard]] std::uint32_t ClockMs();
 
+// Microseconds on a clock that only runs forward, for timing a switch:
+// counted in 32 bits from the first reading, so it wraps round after
+// about 71 minutes and only differences between readings closer together
+// than that mean anything.  CLOCK_MONOTONIC on Linux; on DOS the system
+// timer's channel 0 with the BIOS tick count, the only system-board ports
+// the program reads, to about a microsecond.
+[[nodiscard]] std::uint32_t ClockUs();
+
 // True once after the process was stopped and went on again (Ctrl-Z and
 // fg on Linux): a wait at a person's pace starts over, since the time
 // spent stopped was no time to answer in.  DOS has no such stop, so there

@@ -25,6 +25,12 @@ struct PortBackend {
     // the lines after "does not exist": text without the program's name,
     // lines apart by "\n".  Or nullptr.
     std::string (*where_looked)();
+    // The back end's own clock, microseconds since it started, or nullptr
+    // for the system's.  The platform's clocks follow it.
+    std::uint64_t (*elapsed_us)();
+    // The back end's own way to let time pass while the program idles, or
+    // nullptr for a sleep.
+    void (*idle)();
 };
 
 void UseBackend(const PortBackend& backend);

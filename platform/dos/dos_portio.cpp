@@ -1,8 +1,10 @@
-// Port access, the BIOS printer-port table, the key test and the clock on
-// a real-mode PC under DOS.  The program runs at I/O privilege, so in and out are plain
-// instructions.
+// Port access, the BIOS printer-port table, the key test and the
+// millisecond clock on a real-mode PC under DOS.  The program runs at I/O
+// privilege, so in and out are plain instructions.
 #include <cstdint>
 
+#include "platform/dos/bios_data.h"
+#include "platform/dos/micro_clock.h"
 #include "platform/x86/port_instructions.h"
 #include "portio/bios_table.h"
 #include "portio/lpt_registers.h"
@@ -11,40 +13,18 @@
 
 namespace {
 
-// The BIOS data area as a real-mode segment and the offsets within it of
-// the printer-port table and the base-memory size.
-constexpr std::uint16_t kBiosDataSegment = 0x40;
+// The offsets within the BIOS data area of the printer-port table and the
+// base-memory size.
 constexpr std::uint16_t kLptTableOffset = kBiosLptTable - kBiosDataSegment * 16;
 constexpr std::uint16_t kBaseMemoryOffset = kBiosBaseMemoryKiB - kBiosDataSegment * 16;
 
 constexpr std::uint16_t kDosInputStatus = 0x0b00;
 
-// The BIOS timer's count of ticks since midnight, which its interrupt
-// raises about 18.2 times a second (65536 periods of the 1.193182 MHz
-// timer) and sets back to 0 once it reaches a day's worth.  The system
-// timer's own ports would be finer, but they are the BIOS's.
-constexpr std::uint16_t kTimerCountOffset = 0x6c;
-constexpr std::uint32_t kTicksPerDay = 0x1800b0;
+// A tick of the BIOS timer count, to the millisecond.
 constexpr std::uint32_t kMsPerTick = 55;
 
 std::uint32_t g_last_ticks;
 std::uint32_t g_ticks_before_midnight;
-
-// FS is free in this program (the compiler never uses it), so it can point
-// at the BIOS data area without saving anything.  The read is volatile so
-// that every call reads the memory afresh, and it is one instruction of the
-// value's size, so the timer's interrupt cannot fall between the two
-// halves of its count.
-template <typename Value> Value ReadBios(std::uint16_t offset)
-{
-    Value value;
-    const std::uint32_t address = offset;
-    __asm__ __volatile__("movw %w1, %%fs\n\t"
-                         "mov%z0 %%fs:(%2), %0"
-                         : "=r"(value)
-                         : "r"(kBiosDataSegment), "r"(address));
-    return value;
-}
 
 } // namespace
 

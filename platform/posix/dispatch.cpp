@@ -54,18 +54,38 @@ void ExplainMissingPort(std::int16_t)
     }
 }
 
-// The clock of the simulated PC's timed statements too, so that a scenario
-// and the program's waits agree on what a second is.
+// The simulated PC's clock when it has one, so that a scenario and the
+// program's waits agree on what a second is, even on a stepped clock.
 std::uint32_t ClockMs()
 {
+    if (g_backend.elapsed_us)
+        return static_cast<std::uint32_t>(g_backend.elapsed_us() / 1000);
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t.tv_sec) * 1000 +
                                       static_cast<std::uint64_t>(t.tv_nsec) / 1000000);
 }
 
+// In 32 bits from the first reading, as on DOS: the seconds' difference
+// times a million wraps round exactly as the count itself does.
+std::uint32_t ClockUs()
+{
+    if (g_backend.elapsed_us)
+        return static_cast<std::uint32_t>(g_backend.elapsed_us());
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    static const timespec start = t;
+    return static_cast<std::uint32_t>(t.tv_sec - start.tv_sec) * 1000000u +
+           static_cast<std::uint32_t>(t.tv_nsec / 1000) -
+           static_cast<std::uint32_t>(start.tv_nsec / 1000);
+}
+
 void IdleBriefly()
 {
+    if (g_backend.idle) {
+        g_backend.idle();
+        return;
+    }
     // Half a millisecond, so that with the time a pass takes the gap
     // between two samples stays under a millisecond.
     const timespec half_millisecond{0, 500000};

@@ -61,7 +61,8 @@ struct Machine {
     std::uint8_t lines = 0; // joystick lines held now
     std::uint64_t key_tests = 0;
     std::uint64_t cycle = 0;
-    std::uint64_t start_ms = 0;
+    std::uint64_t start_us = 0;   // on the real clock
+    std::uint64_t virtual_us = 0; // the clock itself, when the scenario steps it
     std::FILE* trace = nullptr;
 };
 
@@ -188,30 +189,37 @@ void Trace(const char* op, unsigned a, unsigned v)
         TraceFailed();
 }
 
-// Scenario times are whole milliseconds since start.
-std::uint64_t NowMs()
+std::uint64_t NowUs()
 {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::uint64_t>(t.tv_sec) * 1000 +
-           static_cast<std::uint64_t>(t.tv_nsec) / 1000000;
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000 +
+           static_cast<std::uint64_t>(t.tv_nsec) / 1000;
 }
 
-std::uint64_t ElapsedMs()
+// Worked out at each reading, so that a scenario's microseconds are kept
+// however seldom the program looks.
+std::uint64_t ElapsedUs()
 {
-    return NowMs() - g.start_ms;
+    return g.scenario.clock_step_us ? g.virtual_us : NowUs() - g.start_us;
 }
 
-bool Reached(const SimWhen& when, std::uint64_t ms)
+// What moves a stepped clock on: a port access or an idle.
+void Step()
 {
-    return when.timed ? ms >= when.value : g.key_tests >= when.value;
+    g.virtual_us += g.scenario.clock_step_us;
+}
+
+bool Reached(const SimWhen& when, std::uint64_t us)
+{
+    return when.timed ? us >= when.value : g.key_tests >= when.value;
 }
 
 // Applies the events of one kind that have fallen due, in the order of
 // their moments, so that the latest of them is what the joystick holds.
-void ApplyDue(const std::vector<SimEvent>& events, std::size_t* next, std::uint64_t ms)
+void ApplyDue(const std::vector<SimEvent>& events, std::size_t* next, std::uint64_t us)
 {
-    while (*next < events.size() && Reached(events[*next].when, ms))
+    while (*next < events.size() && Reached(events[*next].when, us))
         g.lines = events[(*next)++].lines;
 }
 
@@ -222,12 +230,12 @@ void ApplyDue(const std::vector<SimEvent>& events, std::size_t* next, std::uint6
 void Advance()
 {
     ApplyDue(g.counted, &g.next_counted, 0);
-    const std::uint64_t period = g.scenario.repeat_ms;
+    const std::uint64_t period = g.scenario.repeat_us;
     if (g.timed.empty() || (g.next_timed == g.timed.size() && !period))
         return; // no clock to read
-    std::uint64_t ms = ElapsedMs();
+    std::uint64_t us = ElapsedUs();
     if (period) {
-        const std::uint64_t cycle = ms / period;
+        const std::uint64_t cycle = us / period;
         if (cycle != g.cycle) {
             // A cycle ends on its last moment, even when no key test saw
             // it; the new one starts from its beginning.
@@ -236,9 +244,9 @@ void Advance()
             g.cycle = cycle;
             g.next_timed = 0;
         }
-        ms %= period;
+        us %= period;
     }
-    ApplyDue(g.timed, &g.next_timed, ms);
+    ApplyDue(g.timed, &g.next_timed, us);
 }
 
 std::vector<SimEvent> SortedEvents(const std::vector<SimEvent>& events, bool timed)
@@ -389,12 +397,13 @@ void SimLoad(const Scenario& scenario)
         g.ports.push_back(SimPort{c, c.data, static_cast<std::uint8_t>(c.ctrl & kCtrlWritable)});
     g.counted = SortedEvents(scenario.events, false);
     g.timed = SortedEvents(scenario.events, true);
-    g.start_ms = NowMs();
+    g.start_us = NowUs();
     Advance();
 }
 
 std::uint16_t SimInByte(std::uint16_t addr)
 {
+    Step();
     const std::uint8_t v = Read(addr);
     if (g.trace)
         Trace("in", addr, v);
@@ -403,6 +412,7 @@ std::uint16_t SimInByte(std::uint16_t addr)
 
 void SimOutByte(std::uint16_t addr, std::uint8_t value)
 {
+    Step();
     if (g.trace)
         Trace("out", addr, value);
     SimPort* p = Find(addr);
@@ -422,6 +432,7 @@ void SimOutByte(std::uint16_t addr, std::uint8_t value)
 
 std::uint16_t SimInWord(std::uint16_t addr)
 {
+    Step();
     const auto v =
         static_cast<std::uint16_t>(Read(addr) | Read(static_cast<std::uint16_t>(addr + 1)) << 8);
     if (g.trace)
@@ -445,9 +456,19 @@ void SimBiosData(std::uint16_t lpt[kLptSlots], std::uint16_t* base_kib)
     *base_kib = g.base_kib;
 }
 
-std::uint64_t SimElapsedMs()
+std::uint64_t SimElapsedUs()
 {
-    return ElapsedMs();
+    return ElapsedUs();
+}
+
+bool SimStepsClock()
+{
+    return g.scenario.clock_step_us != 0;
+}
+
+void SimIdle()
+{
+    Step();
 }
 
 void SimTick()
@@ -461,7 +482,7 @@ KeyAnswer SimKeyTest()
     SimTick();
     if (!g.scenario.has_key)
         return kAskKeyboard;
-    return Reached(g.scenario.key, g.scenario.key.timed ? ElapsedMs() : 0) ? kKeyWaiting : kNoKey;
+    return Reached(g.scenario.key, g.scenario.key.timed ? ElapsedUs() : 0) ? kKeyWaiting : kNoKey;
 }
 
 bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backend,
@@ -488,7 +509,9 @@ bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backen
     SimLoad(scenario);
     g.trace = out;
     g_trace = TraceFile{trace && *trace ? trace : "", 0};
-    *backend = PortBackend{SimInByte,  SimOutByte, SimInWord,     SimGetLptBase,
-                           SimKeyTest, SimFinish,  SimWhereLooked};
+    *backend =
+        PortBackend{SimInByte,      SimOutByte,   SimInWord,
+                    SimGetLptBase,  SimKeyTest,   SimFinish,
+                    SimWhereLooked, SimElapsedUs, scenario.clock_step_us ? SimIdle : nullptr};
     return true;
 }

@@ -58,24 +58,60 @@ bool ParseNumber(std::string_view s, std::uint64_t max, std::uint64_t* out)
     return true;
 }
 
-// A key-test count, or a time with "ms" or "s".
+// A time's figure in a unit of `scale` microseconds: decimal or 0x-hex
+// whole units, or decimal with as many digits after the point as keep it a
+// whole number of microseconds (500.25ms, 1.5s).
+bool ParseTime(std::string_view s, std::uint64_t scale, std::uint64_t* us)
+{
+    constexpr std::uint64_t kMaxUs = 1000000ull * 60 * 60 * 24 * 365;
+    const std::size_t point = s.find('.');
+    std::uint64_t whole = 0;
+    if (point == std::string_view::npos) {
+        if (!ParseNumber(s, kMaxUs / scale, &whole))
+            return false;
+        *us = whole * scale;
+        return true;
+    }
+    const std::string_view fraction = s.substr(point + 1);
+    std::uint64_t digits_scale = scale;
+    for (std::size_t i = 0; i < fraction.size(); ++i) {
+        if (digits_scale % 10 != 0 || !std::isdigit(static_cast<unsigned char>(fraction[i])))
+            return false;
+        digits_scale /= 10;
+    }
+    const std::string_view integer = s.substr(0, point);
+    std::uint64_t part = 0;
+    if (integer.empty() || fraction.empty() ||
+        !std::all_of(integer.begin(), integer.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+        !ParseNumber(integer, kMaxUs / scale, &whole) || !ParseNumber(fraction, scale, &part))
+        return false;
+    *us = whole * scale + part * digits_scale;
+    return *us <= kMaxUs;
+}
+
+// A key-test count, or a time with "us", "ms" or "s".
 bool ParseWhen(std::string_view s, SimWhen* out)
 {
     const std::string w = Lower(s);
-    constexpr std::uint64_t kMaxMs = 1000ull * 60 * 60 * 24 * 365;
+    struct Unit {
+        std::string_view suffix;
+        std::uint64_t us;
+    };
+    // "ms" and "us" before "s", which ends them too.
+    static constexpr Unit kUnits[] = {{"us", 1}, {"ms", 1000}, {"s", 1000000}};
+    for (const Unit& unit : kUnits) {
+        const std::string_view word(w);
+        if (word.size() <= unit.suffix.size() ||
+            word.substr(word.size() - unit.suffix.size()) != unit.suffix)
+            continue;
+        std::uint64_t us = 0;
+        if (!ParseTime(word.substr(0, word.size() - unit.suffix.size()), unit.us, &us))
+            return false;
+        *out = SimWhen{true, us};
+        return true;
+    }
     std::uint64_t v = 0;
-    if (w.size() > 2 && w.compare(w.size() - 2, 2, "ms") == 0) {
-        if (!ParseNumber(std::string_view(w).substr(0, w.size() - 2), kMaxMs, &v))
-            return false;
-        *out = SimWhen{true, v};
-        return true;
-    }
-    if (w.size() > 1 && w.back() == 's') {
-        if (!ParseNumber(std::string_view(w).substr(0, w.size() - 1), kMaxMs / 1000, &v))
-            return false;
-        *out = SimWhen{true, v * 1000};
-        return true;
-    }
     if (!ParseNumber(w, UINT32_MAX, &v))
         return false;
     *out = SimWhen{false, v};
@@ -180,6 +216,8 @@ private:
             return Key(w);
         if (verb == "repeat")
             return Repeat(w);
+        if (verb == "clock")
+            return Clock(w);
         return Fail("unknown statement " + Quote(w[0]));
     }
 
@@ -322,7 +360,7 @@ private:
     bool BadMoment(std::string_view word)
     {
         return Fail("bad moment " + Quote(word) +
-                    " (a key-test count, or a time such as 250ms or 2s)");
+                    " (a key-test count, or a time such as 250ms, 2s, 0.5ms or 300us)");
     }
 
     bool Key(const Words& w)
@@ -342,10 +380,24 @@ private:
         SimWhen period;
         if (w.size() != 2 || !ParseWhen(w[1], &period) || !period.timed || period.value == 0)
             return Fail("expected 'repeat TIME' with a time such as 4s");
-        if (out_->repeat_ms)
+        if (out_->repeat_us)
             return Fail("a second 'repeat' statement");
-        out_->repeat_ms = period.value;
+        out_->repeat_us = period.value;
         period_word_ = w[1];
+        return true;
+    }
+
+    // The step is at most a second: the program's waits count in steps,
+    // and a coarser one would skip every moment a person could be timed by.
+    bool Clock(const Words& w)
+    {
+        SimWhen step;
+        if (w.size() != 3 || Lower(w[1]) != "step" || !ParseWhen(w[2], &step) || !step.timed ||
+            step.value == 0 || step.value > 1000000)
+            return Fail("expected 'clock step TIME' with a time from 1us to 1s, such as 10us");
+        if (out_->clock_step_us)
+            return Fail("a second 'clock' statement");
+        out_->clock_step_us = step.value;
         return true;
     }
 
@@ -354,9 +406,9 @@ private:
     // period may be stated after the moments it bounds.
     bool Period()
     {
-        for (std::size_t i = 0; out_->repeat_ms && i < out_->events.size(); ++i) {
+        for (std::size_t i = 0; out_->repeat_us && i < out_->events.size(); ++i) {
             const SimWhen& when = out_->events[i].when;
-            if (when.timed && when.value >= out_->repeat_ms)
+            if (when.timed && when.value >= out_->repeat_us)
                 return FailAt(at_[i].line, "moment " + Quote(at_[i].word) +
                                                " is not before the repeat period " +
                                                Quote(period_word_));

@@ -32,7 +32,7 @@ static_assert(kLptPadLineCount <= 8, "every line has a bit");
 }
 
 // A moment of the run: a count of key tests made by the live test, or a
-// time since start in milliseconds.
+// time since start in microseconds.
 struct SimWhen {
     bool timed = false;
     std::uint64_t value = 0;
@@ -62,8 +62,12 @@ struct Scenario {
     std::vector<SimEvent> events;
     bool has_key = false;
     SimWhen key;
-    // When non-zero, the timed events start over with this period (ms).
-    std::uint64_t repeat_ms = 0;
+    // When non-zero, the timed events start over with this period (us).
+    std::uint64_t repeat_us = 0;
+    // When non-zero, the machine's clock does not follow real time: it
+    // moves on by this many microseconds at each port access and each
+    // time the program idles.
+    std::uint64_t clock_step_us = 0;
 };
 
 // Base-memory size that goes with "lpt 4 ebda", and a PC's usual one.

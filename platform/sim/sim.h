@@ -28,8 +28,13 @@ void SimBiosData(std::uint16_t lpt[kLptSlots], std::uint16_t* base_kib);
 // scenario's key is waiting, or that it names no key and the keyboard is to
 // be asked.
 [[nodiscard]] KeyAnswer SimKeyTest();
-// Milliseconds since the scenario began: the clock of its timed statements.
-[[nodiscard]] std::uint64_t SimElapsedMs();
+// Microseconds since the scenario began: the clock of its timed statements,
+// real time or the scenario's stepped clock.
+[[nodiscard]] std::uint64_t SimElapsedUs();
+// True when the scenario steps the clock instead of following real time.
+[[nodiscard]] bool SimStepsClock();
+// The program waits: a stepped clock moves on one step.
+void SimIdle();
 // One key test's worth of the schedule, without asking for a key: for a
 // program that samples the joystick but never reads the keyboard.
 void SimTick();

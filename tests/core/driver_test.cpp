@@ -186,6 +186,32 @@ TEST_F(Driver, RawLinesReadWithTheReadOperationsAccesses)
     }
 }
 
+// Every reading the lines can give decodes from its raw lines exactly as
+// the read operation decodes it from the registers.
+TEST_F(Driver, RawLinesDecodeAsTheReadOperationsDo)
+{
+    StatusRegAddr = 0x379;
+    CtrlRegAddr = 0x37a;
+    for (unsigned status = 0; status < 0x100; status += 8) {
+        for (unsigned ctrl = 0; ctrl < 0x10; ctrl += 2) {
+            for (const int buttons : {1, 4}) {
+                SCOPED_TRACE(std::to_string(buttons) + " buttons, status " +
+                             std::to_string(status) + ", control " + std::to_string(ctrl));
+                Script(0x379, {}, static_cast<std::uint8_t>(status));
+                Script(0x37a, {}, static_cast<std::uint8_t>(ctrl));
+                JoystickState = LptPadFlags{};
+                (buttons == 1 ? ReadLptPad1Button : ReadLptPad4Button)();
+                const LptPadFlags read = JoystickState;
+                const LptPadLineSet lines = ReadLptPadLines(buttons);
+                JoystickState = LptPadFlags{1, 1, 1, 1, 1, 1, 1, 1};
+                DecodeLptPadLines(lines);
+                for (const LptPadLine& line : kLptPadLines)
+                    EXPECT_EQ(JoystickState.*line.flag, read.*line.flag) << line.name;
+            }
+        }
+    }
+}
+
 TEST_F(Driver, OutOfRangePortTouchesNothing)
 {
     for (std::int16_t n : {0, 5, -3, -48, 79}) {

@@ -1,5 +1,6 @@
 // The DOS runtime's plain logic, compiled for the host: the formatter,
-// the command-tail splitting, the text stream and the exit-routine list.
+// the command-tail splitting, the text stream, the exit-routine list and
+// the microsecond clock's arithmetic.
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "platform/common/exit_routines.h"
 #include "platform/dos/command_tail.h"
 #include "platform/dos/format.h"
+#include "platform/dos/micro_clock.h"
 #include "platform/dos/text_stream.h"
 
 namespace {
@@ -266,6 +268,151 @@ TEST(DosExitRoutines, FullListRefusesAndKeepsTheOthers)
     EXPECT_EQ(AddExitRoutine(g_list, LogB), -1);
     RunExitRoutines(g_list);
     EXPECT_EQ(g_exit_log, std::string(kMaxExitRoutines, 'A'));
+}
+
+// What a board in mode 3 latches at `periods` of the timer since midnight,
+// with the BIOS count read before and after as given (the count that
+// belongs to `periods` when both are -1).
+TimerReading Mode3(std::uint64_t periods, std::int64_t before = -1, std::int64_t after = -1)
+{
+    const auto ticks = static_cast<std::uint32_t>(periods / kTimerPeriodsPerTick % kTicksPerDay);
+    const auto into = static_cast<std::uint32_t>(periods % kTimerPeriodsPerTick);
+    const std::uint32_t half = kTimerPeriodsPerTick / 2;
+    TimerReading r{};
+    r.status = static_cast<std::uint8_t>(0x36 | (into < half ? kTimerStatusOut : 0));
+    r.count = static_cast<std::uint16_t>(kTimerPeriodsPerTick - 2 * (into % half));
+    r.ticks_before = before < 0 ? ticks : static_cast<std::uint32_t>(before);
+    r.ticks_after = after < 0 ? ticks : static_cast<std::uint32_t>(after);
+    return r;
+}
+
+// Microseconds between two period counts, as the clock's 32 bits hold them.
+std::uint32_t ExactUs(std::uint64_t from, std::uint64_t to)
+{
+    return static_cast<std::uint32_t>((to - from) * 1000000 / 1193182);
+}
+
+// Within the rounding of one reading, and 10 us a day of the rate's.
+void ExpectNear(std::uint32_t got, std::uint32_t want, const std::string& what, int within = 2)
+{
+    const auto error = static_cast<std::int32_t>(got - want);
+    EXPECT_LE(error < 0 ? -error : error, within) << what << ": " << got << " for " << want;
+}
+
+TEST(DosMicroClock, CountsInEitherHalfOfATickAndInModeTwo)
+{
+    EXPECT_EQ(TimerPeriodsIntoTick(0xb6, 0), 0);          // OUT high, just reloaded
+    EXPECT_EQ(TimerPeriodsIntoTick(0xb6, 2), 32767);      // end of the first half
+    EXPECT_EQ(TimerPeriodsIntoTick(0x36, 0), 32768);      // OUT low, reloaded again
+    EXPECT_EQ(TimerPeriodsIntoTick(0x36, 0x8000), 49152); // half way down the second half
+    EXPECT_EQ(TimerPeriodsIntoTick(0x36, 2), 65535);
+    EXPECT_EQ(TimerPeriodsIntoTick(0x34, 0x8000), 32768); // mode 2 counts by one, once
+    EXPECT_EQ(TimerPeriodsIntoTick(0xb4, 1), 65535);
+    EXPECT_EQ(TimerPeriodsIntoTick(0x3c, 0x4000), 49152); // mode bits 110 are mode 2
+}
+
+TEST(DosMicroClock, FollowsTheTimerAcrossTicksMidnightAndLongGaps)
+{
+    const std::uint64_t day = static_cast<std::uint64_t>(kTicksPerDay) * kTimerPeriodsPerTick;
+    const std::uint64_t starts[] = {12345, day - 3 * kTimerPeriodsPerTick + 777};
+    for (const std::uint64_t start : starts) {
+        MicroClock clock{};
+        const std::uint32_t first = MicroClockRead(&clock, Mode3(start));
+        ExpectNear(first, ExactUs(start / kTimerPeriodsPerTick * kTimerPeriodsPerTick, start),
+                   "first");
+        for (std::uint64_t p = start; p < start + 8 * kTimerPeriodsPerTick; p += 997)
+            ExpectNear(MicroClockRead(&clock, Mode3(p % day)) - first, ExactUs(start, p),
+                       "at " + std::to_string(p - start));
+    }
+    // Gaps of many ticks, up to past the 32 bits' wrap (about 71 minutes)
+    // and almost half a day: the figure is the gap's, modulo 2^32.
+    const std::uint64_t gaps[] = {1, 20000, 78196, 100001, kTicksPerDay / 2 - 2};
+    for (const std::uint64_t ticks : gaps) {
+        MicroClock clock{};
+        const std::uint64_t from = 5 * kTimerPeriodsPerTick + 100;
+        const std::uint64_t to = from + ticks * kTimerPeriodsPerTick + 30000;
+        const std::uint32_t first = MicroClockRead(&clock, Mode3(from));
+        ExpectNear(MicroClockRead(&clock, Mode3(to % day)) - first, ExactUs(from, to),
+                   "after " + std::to_string(ticks) + " ticks", ticks < 100000 ? 2 : 10);
+    }
+}
+
+TEST(DosMicroClock, ATickCountedDuringTheReadingGoesWithItsHalf)
+{
+    const std::uint64_t n = 40;
+    MicroClock clock{};
+    const std::uint64_t start = n * kTimerPeriodsPerTick - 2000;
+    const std::uint32_t first = MicroClockRead(&clock, Mode3(start));
+    // Latched just before OUT rose: the tick is the earlier count's.
+    const std::uint64_t late = n * kTimerPeriodsPerTick - 10;
+    ExpectNear(MicroClockRead(&clock, Mode3(late, n - 1, n)) - first, ExactUs(start, late), "late");
+    // Latched just after: the later count's.
+    const std::uint64_t early = n * kTimerPeriodsPerTick + 10;
+    ExpectNear(MicroClockRead(&clock, Mode3(early, n - 1, n)) - first, ExactUs(start, early),
+               "early");
+}
+
+TEST(DosMicroClock, ATickWhoseInterruptIsPendingIsNoJumpBack)
+{
+    const std::uint64_t n = 7;
+    MicroClock clock{};
+    const std::uint64_t start = n * kTimerPeriodsPerTick - 500;
+    const std::uint32_t first = MicroClockRead(&clock, Mode3(start));
+    // OUT has risen, but the BIOS count still says the tick before, twice.
+    for (const std::uint64_t p : {n * kTimerPeriodsPerTick + 40, n * kTimerPeriodsPerTick + 900})
+        ExpectNear(MicroClockRead(&clock, Mode3(p, n - 1, n - 1)) - first, ExactUs(start, p),
+                   "pending at " + std::to_string(p % kTimerPeriodsPerTick));
+    // Served at last: no second step for the same tick.
+    const std::uint64_t served = n * kTimerPeriodsPerTick + 1500;
+    ExpectNear(MicroClockRead(&clock, Mode3(served)) - first, ExactUs(start, served), "served");
+    const std::uint64_t next = (n + 1) * kTimerPeriodsPerTick + 5;
+    ExpectNear(MicroClockRead(&clock, Mode3(next)) - first, ExactUs(start, next), "next tick");
+}
+
+// An emulator may count a tick a little before OUT rises, or serve it a
+// little after: readings close together follow the timer all the same,
+// with no tick added or lost.
+TEST(DosMicroClock, ACountALittleEarlyOrLateNearTheEdgeChangesNothing)
+{
+    const std::uint64_t n = 300;
+    const std::uint64_t edge = n * kTimerPeriodsPerTick;
+    struct Read {
+        std::int64_t at; // periods from the edge
+        std::int64_t bios;
+    } early[] = {{-3000, n - 1}, {-1000, n}, {-10, n}, {5, n}, {2000, n}, {40000, n}},
+      late[] = {{-3000, n - 1}, {-10, n - 1}, {5, n - 1}, {1200, n - 1}, {1300, n}, {40000, n}};
+    for (const auto* reads : {early, late}) {
+        MicroClock clock{};
+        const std::uint64_t start = edge + reads[0].at;
+        const std::uint32_t first =
+            MicroClockRead(&clock, Mode3(start, reads[0].bios, reads[0].bios));
+        for (int i = 1; i < 6; ++i) {
+            const std::uint64_t p = edge + reads[i].at;
+            ExpectNear(MicroClockRead(&clock, Mode3(p, reads[i].bios, reads[i].bios)) - first,
+                       ExactUs(start, p),
+                       (reads == early ? "early, " : "late, ") + std::to_string(i));
+        }
+        // Thousands of readings after that: still one tick per tick.
+        std::uint64_t p = edge + 40000;
+        for (int i = 0; i < 5000; ++i, p += 97) {
+            const std::uint32_t us = MicroClockRead(&clock, Mode3(p));
+            if (i % 500 == 0)
+                ExpectNear(us - first, ExactUs(start, p), "later");
+        }
+    }
+}
+
+// A reading that would put the clock back (a count misread) leaves it
+// standing, and the next good reading goes on from the truth.
+TEST(DosMicroClock, AReadingThatGoesBackLeavesTheClockStanding)
+{
+    MicroClock clock{};
+    const std::uint64_t start = 10 * kTimerPeriodsPerTick + 20000;
+    const std::uint32_t first = MicroClockRead(&clock, Mode3(start));
+    const std::uint32_t at = MicroClockRead(&clock, Mode3(start + 5000));
+    EXPECT_EQ(MicroClockRead(&clock, Mode3(start + 1000)), at);
+    const std::uint64_t later = start + 9000;
+    ExpectNear(MicroClockRead(&clock, Mode3(later)) - first, ExactUs(start, later), "later");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -579,6 +580,16 @@ TEST(DosRun, AnythingNotProvidedStopsWithExitCode2)
          {0xea, 0x00, 0x00, 0x00, 0x20},
          "dosrun: jump outside the program's image at 2000:0000\n"},
         {"running off the end", {0x90}, "dosrun: jump outside the program's image at 1000:0101\n"},
+        {"the timer read without a read-back",
+         {0xe4, 0x40},
+         "dosrun: 8-bit IN from port 0040h, not after the timer's read-back command, at "
+         "1000:0100\n"},
+        {"the timer's counter-latch command",
+         {0xb0, 0x00, 0xe6, 0x43},
+         "dosrun: OUT 00h to port 0043h, not the timer's read-back of channel 0, at 1000:0102\n"},
+        {"the timer's count written",
+         {0xb0, 0x00, 0xe6, 0x40},
+         "dosrun: OUT 00h to port 0040h, not the timer's read-back of channel 0, at 1000:0102\n"},
         {"a hang",
          {0x90, 0xeb, 0xfe},
          "dosrun: more than 10000000 instructions without a key test at 1000:0101\n"},
@@ -589,6 +600,50 @@ TEST(DosRun, AnythingNotProvidedStopsWithExitCode2)
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.exit_code, 2);
+    }
+}
+
+// The system timer as dosrun runs it on a stepped clock: every port access
+// of the program moves the clock on one step, and the microsecond clock
+// read from the timer counts the steps (to its rounding of a microsecond or
+// two), from the start of the tick the run starts on, across ticks and
+// midnight alike, and never goes back.  The timer's
+// own accesses are no port access of the simulated PC: they move nothing
+// and stay out of the trace.
+TEST(DosRun, TheSystemTimerRunsOnTheSimulatedPcsClock)
+{
+    const struct {
+        const char* step;
+        int step_us;
+        const char* time;
+    } cases[] = {
+        {"7us", 7, "DOSRUN_TIME=12:00:00"},
+        {"250us", 250, "DOSRUN_TIME=23:59:59"}, // 1.25 s: past midnight
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        const std::string scenario = TempPath("stepped.scn");
+        std::ofstream(scenario) << "port 0x378 standard\nclock step " << c.step << "\n";
+        const std::string trace = TempPath("stepped.trace");
+        const ProgramRun run =
+            RunProgramAt(DOSRUN_PROGRAM, {LPTPAD_RTPROBE, "time"},
+                         {"LPTPAD_SIM=" + scenario, "LPTPAD_SIM_TRACE=" + trace, c.time});
+        EXPECT_EQ(run.exit_code, 3) << run.err;
+        int reads = 0, us = 0, first = -1, back = -1;
+        ASSERT_EQ(std::sscanf(run.out.c_str(), "%d reads in %d us from %d us, went back %d times",
+                              &reads, &us, &first, &back),
+                  4)
+            << run.out;
+        EXPECT_EQ(back, 0);
+        EXPECT_NEAR(us, reads * c.step_us, 2);
+        EXPECT_LE(first, 2) << "the run starts as a tick does, and nothing came before";
+        const std::string traced = ReadFile(trace);
+        std::string want;
+        for (int i = 0; i < reads; ++i)
+            want += "in 0x379 0x7f\n";
+        EXPECT_EQ(traced, want + "final 0x378 data=0x0 ctrl=0xc\n");
+        unlink(trace.c_str());
+        unlink(scenario.c_str());
     }
 }
 

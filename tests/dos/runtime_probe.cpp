@@ -2,7 +2,9 @@
 // what the host tests cannot: the arguments DOS really hands over, the
 // formatter as compiled for 16-bit mode, the key test, the printer port's
 // registers, the exit routines and the exit code; and, run as "RTPROBE /C
-// 1", the clock that the wiring check waits on.
+// 1", the clocks that the wiring check times with.  Run as "RTPROBE time"
+// under dosrun, it shows the microsecond clock against the simulated PC's
+// stepped clock.
 #include <cstdint>
 
 #include "portio/portio.h"
@@ -35,10 +37,40 @@ bool IsSet(const char* arg)
     return arg[0] == 's' && arg[1] == 'e' && arg[2] == 't' && arg[3] == '\0';
 }
 
+bool IsTime(const char* arg)
+{
+    return arg[0] == 't' && arg[1] == 'i' && arg[2] == 'm' && arg[3] == 'e' && arg[4] == '\0';
+}
+
+// Each access of a port moves a stepped clock on by one step: the clock
+// must say how many went by, and never go back.  Its first reading is the
+// time into the tick it fell in, which dosrun starts at a tick's start.
+constexpr int kTimedReads = 5000;
+constexpr std::uint16_t kTimedPort = 0x379;
+
+int TimeReads()
+{
+    const std::uint32_t start = ClockUs();
+    std::uint32_t last = start;
+    int back = 0;
+    for (int i = 0; i < kTimedReads; ++i) {
+        (void)InByte(kTimedPort);
+        const std::uint32_t now = ClockUs();
+        if (static_cast<std::int32_t>(now - last) < 0)
+            ++back;
+        last = now;
+    }
+    Print("%d reads in %d us from %d us, went back %d times\n", kTimedReads,
+          static_cast<int>(last - start), static_cast<int>(start), back);
+    return kExitCode;
+}
+
 } // namespace
 
 int LptPadMain(int argc, char** argv)
 {
+    if (argc == 2 && IsTime(argv[1]))
+        return TimeReads();
     RegisterExitRoutine(FirstExitRoutine);
     RegisterExitRoutine(SecondExitRoutine);
     Print("argc %d\n", argc);
@@ -64,14 +96,35 @@ int LptPadMain(int argc, char** argv)
 }
 
 // The BIOS timer moves on its own, so the first change of the clock is
-// exactly one tick.
+// exactly one tick.  The microsecond clock, read from that change to the
+// one 18 ticks on, counts their 988,657 us; the count's own interrupt
+// comes up to a millisecond late under DOSBox, which the slack allows.
 int LptPadCheckMain(std::int16_t n, int, const char*)
 {
     Print("check port %d\n", n);
-    const std::uint32_t start = ClockMs();
+    std::uint32_t start = ClockMs();
     std::uint32_t now = start;
     for (std::uint32_t i = 0; i < kMaxClockReads && now == start; ++i)
         now = ClockMs();
     Print("clock step %d ms\n", static_cast<int>(now - start));
+    constexpr int kTicks = 18;
+    constexpr std::int32_t kUsFor18Ticks = 988657, kSlack = 2000;
+    const std::uint32_t us_start = ClockUs();
+    std::uint32_t us_last = us_start;
+    int back = 0;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        start = now;
+        for (std::uint32_t i = 0; i < kMaxClockReads && now == start; ++i) {
+            now = ClockMs();
+            const std::uint32_t us = ClockUs();
+            if (static_cast<std::int32_t>(us - us_last) < 0)
+                ++back;
+            us_last = us;
+        }
+    }
+    const auto took = static_cast<std::int32_t>(us_last - us_start);
+    Print("clock us for %d ticks within 2 ms of %d: %s\n", kTicks, static_cast<int>(kUsFor18Ticks),
+          took > kUsFor18Ticks - kSlack && took < kUsFor18Ticks + kSlack ? "yes" : "no");
+    Print("clock us went back %d times\n", back);
     return kExitCode;
 }

@@ -39,6 +39,11 @@ TEST(InputCli, UsageErrorsAreOneLineAndAHint)
         {{"--rate", "1e3", "1"}, "the rate '1e3' is not a whole number of samples per second"},
         {{"--rate", "", "1"}, "the rate '' is not a whole number of samples per second"},
         {{"--rate"}, "the option '--rate' needs a value"},
+        {{"--debounce", "51", "1"}, "the bounce window 51 is out of range (0-50 ms)"},
+        {{"--debounce", "-1", "1"}, "the bounce window '-1' is not a whole number of milliseconds"},
+        {{"--debounce", "2.5", "1"},
+         "the bounce window '2.5' is not a whole number of milliseconds"},
+        {{"--debounce"}, "the option '--debounce' needs a value"},
         {{"--buttons", "2", "1"}, "the button count '2' is not auto, 1 or 4"},
         {{"--name", "", "1"}, "the option '--name' takes 1 to 79 bytes, not 0"},
         {{"--name", std::string(80, 'n'), "1"}, "the option '--name' takes 1 to 79 bytes, not 80"},
@@ -100,8 +105,9 @@ TEST(InputCli, HelpDescribesEveryOption)
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.rfind("Usage: lptpad-input [OPTION]... PORT\n", 0), 0u) << run.out;
-    for (const char* option : {"--rate HZ", "--buttons auto|1|4", "--name TEXT", "--sdl-mapping",
-                               "--help", "--version", "10 to 10000", "default 1000", "LPTPAD_SIM"})
+    for (const char* option : {"--rate HZ", "--debounce MS", "0 to 50", "(default 5)",
+                               "--buttons auto|1|4", "--name TEXT", "--sdl-mapping", "--help",
+                               "--version", "10 to 10000", "default 1000", "LPTPAD_SIM"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     // Help wins over what follows it, even a bad port.
     EXPECT_EQ(RunInput({"--help", "9"}).out, run.out);

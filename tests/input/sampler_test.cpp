@@ -109,13 +109,13 @@ std::vector<input_event> RunLoop(const char* text, int buttons)
     std::string error;
     EXPECT_TRUE(ParseScenario(text, "test", &scenario, &error)) << error;
     SimLoad(scenario);
-    UseBackend(
-        PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimKeyTest, nullptr, nullptr});
+    UseBackend(PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimKeyTest, nullptr,
+                           nullptr, nullptr, nullptr});
     EXPECT_EQ(InitLptPad(1), kLptPadFourButtons);
     int fds[2];
     EXPECT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
     g_ticks = 0;
-    const Sampling s{fds[1], buttons, kNsPerSecond / kMaxRate, TickThenStop};
+    const Sampling s{fds[1], buttons, kNsPerSecond / kMaxRate, TickThenStop, 0};
     EXPECT_TRUE(RunSampling(s, &error)) << error;
     EXPECT_TRUE(StopRequested());
     EXPECT_EQ(g_ticks, kStopAfter) << "the loop went on after the stop signal";

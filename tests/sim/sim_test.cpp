@@ -255,6 +255,123 @@ TEST(Scenario, CountsAndTimesAreDifferentMomentsAndCountsIgnoreThePeriod)
     EXPECT_EQ(s.events.size(), 4u);
 }
 
+TEST(Scenario, TimesToTheMicrosecond)
+{
+    struct Case {
+        const char* word;
+        bool ok;
+        std::uint64_t us;
+    } cases[] = {
+        {"500.25ms", true, 500250},
+        {"300us", true, 300},
+        {"300US", true, 300},
+        {"1.5s", true, 1500000},
+        {"0.000001s", true, 1},
+        {"2.125ms", true, 2125},
+        {"0x10ms", true, 16000},
+        {"0us", true, 0},
+        {"1.2345ms", false, 0}, // finer than a microsecond
+        {"1.5us", false, 0},
+        {"0.0000001s", false, 0},
+        {".5ms", false, 0},
+        {"5.ms", false, 0},
+        {"0x1.5ms", false, 0},
+        {"1.5", false, 0}, // a count has no fraction
+        {"1..5ms", false, 0},
+        {"1.-5ms", false, 0},
+        {"us", false, 0},
+        {"5u", false, 0},
+        {"31536000.000001s", false, 0}, // past a year
+        {"31536000s", true, 31536000000000},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        std::string error;
+        const bool ok = ParseScenario(std::string("at ") + c.word + " up\nkey " + c.word + "\n",
+                                      "t.scn", &s, &error);
+        EXPECT_EQ(ok, c.ok) << c.word << ": " << error;
+        if (!ok || !c.ok)
+            continue;
+        ASSERT_EQ(s.events.size(), 1u);
+        EXPECT_TRUE(s.events[0].when.timed);
+        EXPECT_EQ(s.events[0].when.value, c.us) << c.word;
+        EXPECT_TRUE(s.key.timed);
+        EXPECT_EQ(s.key.value, c.us) << c.word;
+    }
+    Scenario s;
+    std::string error;
+    ASSERT_TRUE(ParseScenario("repeat 2.5ms\nat 2499us up\n", "t.scn", &s, &error)) << error;
+    EXPECT_EQ(s.repeat_us, 2500u);
+    EXPECT_FALSE(ParseScenario("repeat 2.5ms\nat 2500us up\n", "t.scn", &s, &error));
+    EXPECT_FALSE(ParseScenario("at 2s up\nat 2000000us down\n", "t.scn", &s, &error))
+        << "one moment";
+    EXPECT_FALSE(ParseScenario("at 1.5ms up\nat 1500us down\n", "t.scn", &s, &error));
+}
+
+TEST(Scenario, ClockStep)
+{
+    struct Case {
+        const char* text;
+        std::uint64_t step; // 0: refused
+    } cases[] = {
+        {"clock step 10us\n", 10},    {"CLOCK STEP 2.5ms\n", 2500},
+        {"clock step 1s\n", 1000000}, {"clock step 0us\n", 0},
+        {"clock step 2s\n", 0},       {"clock step 5\n", 0},
+        {"clock 10us\n", 0},          {"clock step\n", 0},
+        {"clock step 1us 2us\n", 0},  {"clock step 10us\nclock step 10us\n", 0},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        std::string error;
+        EXPECT_EQ(ParseScenario(c.text, "t.scn", &s, &error), c.step != 0) << c.text << error;
+        if (c.step) {
+            EXPECT_EQ(s.clock_step_us, c.step) << c.text;
+        }
+    }
+    Scenario s;
+    std::string error;
+    ASSERT_TRUE(ParseScenario("lpt 1 0x378\n", "t.scn", &s, &error));
+    EXPECT_EQ(s.clock_step_us, 0u) << "real time unless asked";
+}
+
+TEST(SimulatedPc, ASteppedClockMovesAtPortAccessesAndIdlesOnly)
+{
+    Load("lpt 1 0x378\nport 0x378 standard data=0xff\njoystick 0x378\nclock step 10us\n"
+         "at 25us up\nat 50.01ms down\nkey 40us\n");
+    EXPECT_TRUE(SimStepsClock());
+    EXPECT_EQ(SimElapsedUs(), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(SimElapsedUs(), 0u) << "real time does not count";
+    (void)SimGetLptBase(1);
+    EXPECT_EQ(SimKeyTest(), kNoKey);
+    EXPECT_EQ(SimElapsedUs(), 0u) << "neither a table lookup nor a key test is a port access";
+    EXPECT_EQ(SimInByte(0x379), 0x7f);
+    SimOutByte(0x37a, 0x04);
+    EXPECT_EQ(SimElapsedUs(), 20u);
+    SimTick();
+    EXPECT_EQ(SimInByte(0x379), 0x7f) << "25us is not due at 20us";
+    EXPECT_EQ(SimInWord(0x378), 0x7fff);
+    EXPECT_EQ(SimElapsedUs(), 40u);
+    EXPECT_EQ(SimKeyTest(), kKeyWaiting);
+    EXPECT_EQ(SimInByte(0x379), 0x3f);
+    SimIdle();
+    EXPECT_EQ(SimElapsedUs(), 60u);
+    while (SimElapsedUs() < 50000)
+        SimIdle();
+    SimTick();
+    EXPECT_EQ(SimInByte(0x379), 0x3f) << "50.01ms is not due at 50ms";
+    SimIdle();
+    SimTick();
+    EXPECT_EQ(SimInByte(0x379), 0x5f);
+
+    Load("port 0x378 standard data=0xff\n");
+    EXPECT_FALSE(SimStepsClock());
+    const std::uint64_t before = SimElapsedUs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    EXPECT_GE(SimElapsedUs() - before, 3000u) << "real time, in microseconds";
+    SimIdle();
+}
+
 TEST(Scenario, DemoMachineParses)
 {
     Scenario s;
@@ -265,7 +382,7 @@ TEST(Scenario, DemoMachineParses)
     EXPECT_EQ(s.lpt[2], 0);
     EXPECT_TRUE(s.lpt4_ebda);
     EXPECT_FALSE(s.has_key);
-    EXPECT_NE(s.repeat_ms, 0u);
+    EXPECT_NE(s.repeat_us, 0u);
 }
 
 } // namespace

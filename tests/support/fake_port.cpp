@@ -80,6 +80,11 @@ std::uint32_t ClockMs()
     return g_fake.clock_ms;
 }
 
+std::uint32_t ClockUs()
+{
+    return g_fake.clock_ms * 1000u;
+}
+
 void IdleBriefly() {}
 
 bool ResumedFromStop()

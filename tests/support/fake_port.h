@@ -22,7 +22,8 @@ struct FakePort {
     bool output_device = true; // what OutputIsDevice says
     int keys_after = 1;        // PollKey says yes from this call on
     int key_tests = 0;
-    // What ClockMs says: it moves by ms_per_key_test at every key test.
+    // What ClockMs says, and ClockUs in microseconds: it moves by
+    // ms_per_key_test at every key test.
     std::uint32_t clock_ms = 0;
     std::uint32_t ms_per_key_test = 1;
 };

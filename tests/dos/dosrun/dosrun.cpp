@@ -21,6 +21,12 @@
 // DOSRUN_TIME=HH:MM:SS        the time of day at which the run starts, as
 //                             the BIOS timer count shows it (default
 //                             00:00:00); the count goes round at midnight
+//
+// The system timer's channel 0 (ports 40h and 43h) runs as the BIOS sets
+// it, mode 3 with a reload of 65536, on the simulated PC's clock, and the
+// BIOS count at 0040:006C follows it.  Only its read-back command is
+// served; its accesses stay out of the trace, which holds the printer
+// ports' alone, as the host build makes them.
 #include <unicorn/unicorn.h>
 
 #include <cerrno>
@@ -93,6 +99,14 @@ constexpr std::uint64_t kTimerHz = 1193182;
 constexpr std::uint64_t kPeriodsPerTick = 65536;
 constexpr std::uint32_t kTicksPerDay = 0x1800b0;
 
+// Channel 0 of the 8254 and its command port; the read-back command that
+// latches channel 0's status and count, and the status of mode 3 with the
+// count written low byte then high byte.
+constexpr std::uint16_t kTimerChannel0 = 0x40;
+constexpr std::uint16_t kTimerCommand = 0x43;
+constexpr std::uint8_t kReadBackChannel0 = 0xc2;
+constexpr std::uint8_t kTimerMode3Status = 0x36;
+constexpr std::uint8_t kTimerOut = 0x80;
 enum class Cpu { k8086, k286, k386 };
 
 struct Run {
@@ -106,6 +120,9 @@ struct Run {
     std::uint64_t address = 0; // of the instruction running now
     std::uint64_t since_key_test = 0;
     bool pushf_ran = false;
+    // What the read-back command latched, read out a byte at a time.
+    std::uint8_t timer_latch[3] = {0, 0, 0};
+    int timer_latch_next = sizeof timer_latch;
     bool ended = false;
     int exit_code = 0;
     std::string fault;
@@ -207,18 +224,78 @@ void OnInstruction(uc_engine*, std::uint64_t address, std::uint32_t size, void*)
         g.pushf_ran = true;
 }
 
+void WriteTimerCount();
+
+// Periods of the system timer since midnight of the run's first day.
+std::uint64_t TimerPeriods()
+{
+    return g.start_ticks * kPeriodsPerTick + SimElapsedUs() * kTimerHz / 1000000;
+}
+
+bool IsTimerPort(std::uint16_t addr)
+{
+    return addr == kTimerChannel0 || addr == kTimerCommand;
+}
+
+// In mode 3 the count runs down by two from 65536 through its range twice
+// a tick, OUT high for the first half: the tick begins as OUT rises.
+void LatchTimer()
+{
+    const auto into_tick = static_cast<std::uint32_t>(TimerPeriods() % kPeriodsPerTick);
+    const std::uint32_t half = static_cast<std::uint32_t>(kPeriodsPerTick / 2);
+    const bool out = into_tick < half;
+    const auto count = static_cast<std::uint16_t>(kPeriodsPerTick - 2 * (into_tick % half));
+    g.timer_latch[0] = static_cast<std::uint8_t>(kTimerMode3Status | (out ? kTimerOut : 0));
+    g.timer_latch[1] = static_cast<std::uint8_t>(count);
+    g.timer_latch[2] = static_cast<std::uint8_t>(count >> 8);
+    g.timer_latch_next = 0;
+}
+
+std::uint32_t TimerIn(std::uint16_t addr, int size)
+{
+    if (addr != kTimerChannel0 || size != 1 ||
+        g.timer_latch_next >= static_cast<int>(sizeof g.timer_latch)) {
+        Fault(std::to_string(size * 8) + "-bit IN from port " + Hex(addr, 4) +
+              ", not after the timer's read-back command,");
+        return 0xffffffff;
+    }
+    return g.timer_latch[g.timer_latch_next++];
+}
+
+void TimerOut(std::uint16_t addr, std::uint32_t value)
+{
+    if (addr != kTimerCommand || value != kReadBackChannel0) {
+        Fault("OUT " + Hex(value, 2) + " to port " + Hex(addr, 4) +
+              ", not the timer's read-back of channel 0,");
+        return;
+    }
+    WriteTimerCount();
+    LatchTimer();
+}
+
+// The BIOS's timer interrupt, as far as the program can tell, is served at
+// once: the count in memory is brought up to date at every access of a
+// port and at every key test, so a clock that moves only with them never
+// shows a count behind its timer.
 std::uint32_t OnIn(uc_engine*, std::uint32_t port, int size, void*)
 {
     const auto addr = static_cast<std::uint16_t>(port);
+    if (IsTimerPort(addr))
+        return TimerIn(addr, size);
+    std::uint32_t value = 0xffffffff;
     switch (size) {
     case 1:
-        return g.backend.in_byte(addr);
+        value = g.backend.in_byte(addr);
+        break;
     case 2:
-        return g.backend.in_word(addr);
+        value = g.backend.in_word(addr);
+        break;
     default:
         Fault(std::to_string(size * 8) + "-bit IN from port " + Hex(addr, 4));
-        return 0xffffffff;
+        return value;
     }
+    WriteTimerCount();
+    return value;
 }
 
 void OnOut(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void*)
@@ -228,7 +305,12 @@ void OnOut(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void*)
         Fault(std::to_string(size * 8) + "-bit OUT to port " + Hex(addr, 4));
         return;
     }
+    if (IsTimerPort(addr)) {
+        TimerOut(addr, value);
+        return;
+    }
     g.backend.out_byte(addr, static_cast<std::uint8_t>(value));
+    WriteTimerCount();
 }
 
 // The simulated PC traces a table lookup when its own GetLptBase runs; here
@@ -294,11 +376,8 @@ void DosDeviceInfo()
     SetCarry(false);
 }
 
-void WriteTimerCount();
-
 // AH=0Bh: AL=FFh while a key waits.  A key test also shows the program is
-// not hung.  The simulated PC's joystick moves only at key tests, and so
-// does the BIOS timer's count, which keeps the two on one clock.
+// not hung.  The simulated PC's joystick moves only at key tests.
 void DosInputStatus()
 {
     g.since_key_test = 0;
@@ -502,8 +581,7 @@ void WriteWord(std::uint32_t at, std::uint16_t v)
 // scenario began, at the time of day DOSRUN_TIME gave.
 void WriteTimerCount()
 {
-    const std::uint64_t ticks =
-        g.start_ticks + SimElapsedMs() * kTimerHz / (kPeriodsPerTick * 1000);
+    const std::uint64_t ticks = TimerPeriods() / kPeriodsPerTick;
     const auto count = static_cast<std::uint32_t>(ticks % kTicksPerDay);
     const std::uint8_t bytes[4] = {
         static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),

@@ -180,3 +180,96 @@ print_file /tmp/sdl3.out
 echo "--- stderr"
 print_file /tmp/sdl3.err
 end
+
+# Three pushes of FIRE_1 whose switch bounces in 1.3 ms steps for 10 ms as
+# it closes and again as it opens, slow enough for the guest to sample:
+# with a window longer than the bounce each push is one press and one
+# release, as evtest sees it; with the filter off it is more.
+cat >/tmp/bounce.scn <<'SCENARIO'
+lpt 1 0x378
+port 0x378 bidirectional
+joystick 0x378
+at 0ms none
+at 3000.0ms fire_1
+at 3001.3ms none
+at 3002.6ms fire_1
+at 3003.9ms none
+at 3005.2ms fire_1
+at 3006.5ms none
+at 3007.8ms fire_1
+at 3009.1ms none
+at 3010.4ms fire_1
+at 3300.0ms none
+at 3301.3ms fire_1
+at 3302.6ms none
+at 3303.9ms fire_1
+at 3305.2ms none
+at 3306.5ms fire_1
+at 3307.8ms none
+at 3309.1ms fire_1
+at 3310.4ms none
+at 3600.0ms fire_1
+at 3601.3ms none
+at 3602.6ms fire_1
+at 3603.9ms none
+at 3605.2ms fire_1
+at 3606.5ms none
+at 3607.8ms fire_1
+at 3609.1ms none
+at 3610.4ms fire_1
+at 3900.0ms none
+at 3901.3ms fire_1
+at 3902.6ms none
+at 3903.9ms fire_1
+at 3905.2ms none
+at 3906.5ms fire_1
+at 3907.8ms none
+at 3909.1ms fire_1
+at 3910.4ms none
+at 4200.0ms fire_1
+at 4201.3ms none
+at 4202.6ms fire_1
+at 4203.9ms none
+at 4205.2ms fire_1
+at 4206.5ms none
+at 4207.8ms fire_1
+at 4209.1ms none
+at 4210.4ms fire_1
+at 4500.0ms none
+at 4501.3ms fire_1
+at 4502.6ms none
+at 4503.9ms fire_1
+at 4505.2ms none
+at 4506.5ms fire_1
+at 4507.8ms none
+at 4509.1ms fire_1
+at 4510.4ms none
+SCENARIO
+
+# bounce_presses WINDOW: evtest's presses and releases of FIRE_1 through
+# lptpad-input --debounce WINDOW, the scenario played to its end.
+bounce_presses() {
+    LPTPAD_SIM=/tmp/bounce.scn lptpad-input --debounce "$1" 1 </dev/null >/tmp/bounce.out 2>&1 &
+    bounce_runner=$!
+    bounce_nodes=$(vm_helper nodes "$name")
+    evtest "${bounce_nodes% *}" >/tmp/bounce-evtest.out 2>/dev/null &
+    bounce_evtest=$!
+    usleep 5500000
+    kill -TERM $bounce_runner
+    wait $bounce_runner
+    echo "lptpad-input --debounce $1: exit $?"
+    wait $bounce_evtest
+    bounce_down=$(grep -c 'code 288 (BTN_TRIGGER), value 1' /tmp/bounce-evtest.out)
+    bounce_up=$(grep -c 'code 288 (BTN_TRIGGER), value 0' /tmp/bounce-evtest.out)
+}
+
+begin clients_bounce
+bounce_presses 15
+echo "presses $bounce_down, releases $bounce_up"
+bounce_presses 0
+if [ "$bounce_down" -gt 3 ] && [ "$bounce_up" -gt 3 ]; then
+    echo "more than 3 presses and 3 releases: yes"
+else
+    echo "more than 3 presses and 3 releases: no ($bounce_down, $bounce_up)"
+fi
+end
