@@ -220,9 +220,8 @@ Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error)
     }
     if (sdl_mapping) {
         if (optind < argc) {
-            *error = std::string("--sdl-mapping takes no port, since its lines serve every "
-                                 "port, not '") +
-                     argv[optind] + "'";
+            *error = "--sdl-mapping takes no port, since its lines serve every port, not " +
+                     Quote(argv[optind]);
             return Parsed::kUsageError;
         }
         return Parsed::kSdlMapping;
