@@ -16,7 +16,7 @@ const char kHelpText[] =
     "  or:  lptpad-input --sdl-mapping [--buttons 1|4]\n"
     "Present the digital joystick interface on printer port PORT (1-4) as a\n"
     "joystick of the kernel's input layer, through /dev/uinput, until SIGINT,\n"
-    "SIGTERM or SIGHUP.\n"
+    "SIGTERM, SIGHUP or another signal that would end it.\n"
     "\n"
     "  --rate HZ           samples per second, 10 to 10000 (default 1000)\n"
     "  --buttons auto|1|4  fire buttons to report: what detection found (auto,\n"
