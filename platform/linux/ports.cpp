@@ -254,14 +254,14 @@ int KernelNumber(const std::vector<KernelPort>& kernel, std::uint16_t base)
     return -1;
 }
 
-// Slot i's port is granted and claimed: every port of the machine, or
-// the one port an instance drives, so that another instance may have the
-// next one.  A port that two slots name is taken once, at its first.
+// Slot i's port is granted and claimed: every port of the machine, each
+// once however many slots name it, or the one port an instance drives, so
+// that another instance may have the next one.
 bool Driven(const std::uint16_t base[], std::int16_t only, int i)
 {
-    if (base[i] == 0 || Named(base, i, base[i]))
+    if (base[i] == 0)
         return false;
-    return only == 0 || i == only - 1;
+    return only == 0 ? !Named(base, i, base[i]) : i == only - 1;
 }
 
 // ioperm for exactly the three registers: an access anywhere else then

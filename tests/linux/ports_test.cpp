@@ -476,6 +476,20 @@ TEST_F(LinuxPortsTest, OnePortAloneIsGrantedAndClaimed)
     }
 }
 
+// A table that names one port twice: the second slot's instance drives it
+// all the same.
+TEST_F(LinuxPortsTest, ThePortOfTheSecondSlotThatNamesItIsGrantedToo)
+{
+    WriteMemory({0x378, 0x378, 0, 0}, k640KiB);
+    AddKernelPort(0, 0x378, true);
+    std::string error;
+    ASSERT_TRUE(Run(&error, 2)) << error;
+    EXPECT_EQ(g_sys.grants, GrantsFor({0x378}));
+    EXPECT_EQ(g_sys.ioctls, (std::vector<Ioctl>{{"/dev/parport0", PPCLAIM}}));
+    EXPECT_EQ(ports_.kernel_number[1], 0);
+    ReleasePorts(kFakeSys, &ports_);
+}
+
 TEST_F(LinuxPortsTest, ARefusedClaimLetsGoOfTheClaimsAlreadyMade)
 {
     WriteMemory({0x378, 0x278, 0, 0}, k640KiB);
