@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the boots' runners: the guest's cases, read from its console
 # log, against the expected files of the boot.  The runner sets console
 # (the log), work (its folder, where each case's output is kept) and

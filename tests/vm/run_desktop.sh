@@ -12,10 +12,10 @@
 # DEB_DIR holds the one .deb that package_install_and_deb made; SDL_CLIENT
 # is the SDL 2 program (vm_sdl_client), which runs on the guest's own SDL;
 # the rest as for run_vm.sh.  Exit code 77 means skipped, with the reason:
-# no QEMU, no debootstrap, no Debian 12 mirror among apt's sources.  With
-# LPTPAD_VM_REQUIRED=1 (CI) that is a failure instead.  LPTPAD_VM_ACCEL=
-# tcg|kvm overrides the choice, which is KVM where a short boot under it
-# comes back.
+# no QEMU, no debootstrap, not root, no Debian 12 mirror among apt's
+# sources.  With LPTPAD_VM_REQUIRED=1 (CI) that is a failure instead.
+# LPTPAD_VM_ACCEL=tcg|kvm overrides the choice, which is KVM where a short
+# boot under it comes back.
 set -uo pipefail
 
 readonly kSkip=77

@@ -7,7 +7,7 @@
 #   make_root.sh ROOT
 #
 # Exit code 77 means skipped, with the reason on standard output: no
-# debootstrap, or no Debian 12 mirror among apt's sources.
+# debootstrap, not root, or no Debian 12 mirror among apt's sources.
 set -uo pipefail
 readonly kSkip=77
 readonly kSuite=bookworm
@@ -24,6 +24,7 @@ fail() {
 }
 
 export PATH=$PATH:/usr/sbin:/sbin
+[[ $EUID -eq 0 ]] || skip "debootstrap needs root, as tools/test and CI run it"
 command -v debootstrap >/dev/null || skip "debootstrap is not installed (Debian package debootstrap)"
 command -v mkfs.ext4 >/dev/null || skip "mkfs.ext4 is not installed (Debian package e2fsprogs)"
 
