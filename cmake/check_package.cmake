@@ -1,6 +1,6 @@
 # Installs the build under a scratch prefix, makes the Debian package, and
 # checks that both hold the programs, their manual pages, the unit template,
-# the example udev rule, SDL's mapping file, the user's documents, the copyright and the
+# the example udev rule, udev's hwdb entry and rule, SDL's mapping file, the user's documents, the copyright and the
 # changelog (and the DOS program when it was built), that the changelog's
 # latest entry and the manual pages' footers name the packaged version, that
 # the maintainer scripts are there, that every link of the installed
@@ -32,10 +32,18 @@ set(files bin/lptpad share/man/man1/lptpad.1.gz bin/lptpad-input share/man/man1/
 if(HAS_COM)
   list(APPEND files share/lptpad/LPTPAD.COM)
 endif()
+# Beside /usr, where udev reads them.
+set(udev_files /lib/udev/hwdb.d/60-lptpad-input.hwdb /lib/udev/rules.d/61-lptpad-input-links.rules)
 
-run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/prefix)
+# Under DESTDIR: the udev files' destinations are absolute.
+run(${CMAKE_COMMAND} -E env DESTDIR=${WORK}/destdir ${CMAKE_COMMAND} --install ${BUILD} --prefix /usr)
 foreach(f IN LISTS files)
-  if(NOT EXISTS ${WORK}/prefix/${f})
+  if(NOT EXISTS ${WORK}/destdir/usr/${f})
+    message(FATAL_ERROR "cmake --install did not install /usr/${f}")
+  endif()
+endforeach()
+foreach(f IN LISTS udev_files)
+  if(NOT EXISTS ${WORK}/destdir${f})
     message(FATAL_ERROR "cmake --install did not install ${f}")
   endif()
 endforeach()
@@ -51,6 +59,12 @@ foreach(f IN LISTS files)
   string(FIND "${out}" " ./usr/${f}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the package lacks /usr/${f}:\n${out}")
+  endif()
+endforeach()
+foreach(f IN LISTS udev_files)
+  string(FIND "${out}" " .${f}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the package lacks ${f}:\n${out}")
   endif()
 endforeach()
 run(${DPKG_DEB} -f ${debs} Package Version Depends)
@@ -205,4 +219,4 @@ if(NOT rc EQUAL 0 OR NOT shipped STREQUAL out OR NOT count EQUAL 2)
   message(FATAL_ERROR "the shipped gamecontrollerdb.txt is not the two lines that "
                       "lptpad-input --sdl-mapping prints (${rc}):\n${shipped}---\n${out}")
 endif()
-file(REMOVE_RECURSE ${WORK}/prefix ${WORK}/root)
+file(REMOVE_RECURSE ${WORK}/destdir ${WORK}/root)

@@ -96,6 +96,13 @@ lptpad_install_manual_page(man/lptpad-input.1)
 install(FILES ${PROJECT_SOURCE_DIR}/input/lptpad-input@.service DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/input/60-lptpad-input.rules
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# udev's own files, where Debian 12's udev reads a package's: the hwdb entry
+# that makes the one-button device a joystick, whose directory udev's dpkg
+# trigger watches and so rebuilds the database, and the rule for the
+# devices' links.  Outside the prefix, as udev does not look in /usr/local.
+install(FILES ${PROJECT_SOURCE_DIR}/input/60-lptpad-input.hwdb DESTINATION /lib/udev/hwdb.d)
+install(FILES ${PROJECT_SOURCE_DIR}/input/61-lptpad-input-links.rules
+        DESTINATION /lib/udev/rules.d)
 # SDL's game controller mappings for the devices lptpad-input makes, in the
 # format of SDL's gamecontrollerdb.txt: what the built program prints, so
 # that the lines live in one place.
@@ -143,6 +150,10 @@ endif()
 string(CONCAT CPACK_PACKAGE_DESCRIPTION ${description})
 set(CPACK_PACKAGE_CONTACT "${LPTPAD_PACKAGE_CONTACT}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The udev files' absolute destinations land in the package's tree, not in
+# the build machine's /lib; the prefix is then CPACK_INSTALL_PREFIX.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 # Stripped as Debian's dh_strip strips a program, which CPACK_STRIP_FILES
 # does only in part: it leaves the compiler's .comment section.
@@ -186,6 +197,19 @@ if(LPTPAD_TESTS)
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
   set_tests_properties(package_install_and_deb PROPERTIES TIMEOUT 300 RUN_SERIAL ON
                        FIXTURES_SETUP lptpad_deb)
+
+  # The unit's exposure as systemd rates it, at most 2.5 (25 on the scale
+  # of --threshold), read from the file as it ships.
+  find_program(LPTPAD_SYSTEMD_ANALYZE systemd-analyze)
+  if(LPTPAD_SYSTEMD_ANALYZE)
+    add_test(NAME unit_security
+             COMMAND ${LPTPAD_SYSTEMD_ANALYZE} security --offline=true --threshold=25
+                     ${PROJECT_SOURCE_DIR}/input/lptpad-input@.service)
+  else()
+    add_test(NAME unit_security
+             COMMAND sh -c "echo 'systemd-analyze is not installed (Debian package systemd)'; exit 77")
+    set_tests_properties(unit_security PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
 
   # Debian's checker on the package that package_install_and_deb made.
   add_test(NAME package_lintian

@@ -42,13 +42,13 @@ std::string DefaultDeviceName(int port)
     return std::string(kDeviceNameStem) + " " + std::to_string(port);
 }
 
-std::string PhysicalPath(int kernel_port, std::uint16_t base)
+std::string PhysicalPath(int port, int kernel_port, std::uint16_t base)
 {
-    char phys[32];
+    char phys[48];
     if (kernel_port >= 0)
-        std::snprintf(phys, sizeof phys, "parport%d/input0", kernel_port);
+        std::snprintf(phys, sizeof phys, "parport%d/lpt%d/input0", kernel_port, port);
     else
-        std::snprintf(phys, sizeof phys, "isa%04x/input0", base);
+        std::snprintf(phys, sizeof phys, "isa%04x/lpt%d/input0", base, port);
     return phys;
 }
 

@@ -37,10 +37,12 @@ constexpr const char kDeviceNameStem[] = "Digital joystick on parallel port";
 [[nodiscard]] std::string DefaultDeviceName(int port);
 
 // Where the device sits, as the kernel's parport drivers name it:
-// "parportN/input0" for a port claimed through /dev/parportN, else the
-// port's address, "isa0378/input0", as ISA drivers name theirs.  Two
-// interfaces are told apart by it, not by their identity.
-[[nodiscard]] std::string PhysicalPath(int kernel_port, std::uint16_t base);
+// "parportN" for a port claimed through /dev/parportN, else the port's
+// address, "isa0378", as ISA drivers name theirs; then the port number
+// the user gave, which udev's rules read for the device's stable links
+// and which no driver can know, then "input0": "parport0/lpt1/input0".
+// Two interfaces are told apart by it, not by their identity.
+[[nodiscard]] std::string PhysicalPath(int port, int kernel_port, std::uint16_t base);
 
 // Opens the uinput module at path for writing.  Returns the descriptor, or
 // -1 with one line in *error that names the cause and the remedy.

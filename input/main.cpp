@@ -55,14 +55,14 @@ int main(int argc, char** argv)
     // the run at its first pass, through the same clean path.
     InstallStopSignals();
 
+    const auto n = static_cast<std::int16_t>(options.port);
     InputPlatform platform{};
-    if (!OpenPlatform(&platform, &error))
+    if (!OpenPlatform(n, &platform, &error))
         return Fail(error);
     const int fd = platform.uinput_fd;
 
     // From here on the driver's exit routine puts the port back at exit,
     // on every path below.
-    const auto n = static_cast<std::int16_t>(options.port);
     const std::int16_t detected = InitLptPad(n);
     if (detected < 0) {
         Fail(InitFailure(detected, options.port));
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
 
     const std::string name = options.name.empty() ? DefaultDeviceName(options.port) : options.name;
     const int kernel_port = platform.kernel_port ? platform.kernel_port(DataRegAddr) : -1;
-    const std::string phys = PhysicalPath(kernel_port, DataRegAddr);
+    const std::string phys = PhysicalPath(options.port, kernel_port, DataRegAddr);
     if (!CreateInputDevice(fd, kUinputPath, name, phys, buttons, &error))
         return Fail(error);
     const Sampling sampling{fd, buttons, kNsPerSecond / options.rate, platform.tick,

@@ -17,7 +17,7 @@ const char kHelpText[] =
     "  or:  lptpad-input --sdl-mapping [--buttons 1|4]\n"
     "Present the digital joystick interface on printer port PORT (1-4) as a\n"
     "joystick of the kernel's input layer, through /dev/uinput, until SIGINT,\n"
-    "SIGTERM or SIGHUP.\n"
+    "SIGTERM, SIGHUP or another signal that would end it.\n"
     "\n"
     "  --rate HZ           samples per second, 10 to 10000 (default 1000)\n"
     "  --debounce MS       bounce filter: a line's first change passes at once and\n"
@@ -253,9 +253,8 @@ Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error)
     }
     if (sdl_mapping) {
         if (optind < argc) {
-            *error = std::string("--sdl-mapping takes no port, since its lines serve every "
-                                 "port, not '") +
-                     argv[optind] + "'";
+            *error = "--sdl-mapping takes no port, since its lines serve every port, not " +
+                     Quote(argv[optind]);
             return Parsed::kUsageError;
         }
         return Parsed::kSdlMapping;

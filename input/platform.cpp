@@ -30,8 +30,9 @@ const PrivilegedStep kOpenUinput = {OpenUinputWhilePrivileged, CloseUinput};
 
 } // namespace
 
-bool OpenPlatform(InputPlatform* platform, std::string* error)
+bool OpenPlatform(std::int16_t port, InputPlatform* platform, std::string* error)
 {
+    DriveOnlyPort(port);
     bool simulated = false;
     if (!OpenBackend(&kOpenUinput, &simulated, error))
         return false;

@@ -17,7 +17,8 @@ struct InputPlatform {
 };
 
 // Chooses and opens the back end (LPTPAD_SIM=demo|FILE with
-// LPTPAD_SIM_TRACE, or the real ports), opens /dev/uinput, drops every
-// capability and routes the port functions to the back end.  On failure
+// LPTPAD_SIM_TRACE, or the machine's printer port 1-4 given and no other),
+// opens /dev/uinput, drops every capability and routes the port functions
+// to the back end.  On failure
 // *error holds one line and no register has been touched.
-[[nodiscard]] bool OpenPlatform(InputPlatform* platform, std::string* error);
+[[nodiscard]] bool OpenPlatform(std::int16_t port, InputPlatform* platform, std::string* error);

@@ -13,8 +13,6 @@ namespace {
 
 volatile std::sig_atomic_t g_stop;
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 void OnStopSignal(int)
 {
     g_stop = 1;
@@ -68,10 +66,11 @@ timespec NextDeadline(const timespec& deadline, const timespec& now, std::int64_
     return FromNs(next);
 }
 
+// Any signal that would end the program ends it this way instead: only
+// SIGKILL and the faults leave the axes where they were.
 void InstallStopSignals()
 {
-    for (int sig : kStopSignals)
-        HandleUnlessIgnored(sig, OnStopSignal, 0);
+    HandleEndSignals(OnStopSignal, 0);
 }
 
 bool StopRequested()

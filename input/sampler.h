@@ -25,8 +25,10 @@ constexpr std::int64_t kRestLingerNs = kNsPerSecond / 5;
 [[nodiscard]] timespec NextDeadline(const timespec& deadline, const timespec& now,
                                     std::int64_t period_ns);
 
-// SIGINT, SIGTERM and SIGHUP end the loop from now on; a signal that was
-// ignored when the program started stays ignored.
+// Every signal whose default action ends the process, except the faults
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, a real-time signal...), ends
+// the loop from now on; a signal that was ignored when the program started
+// stays ignored.
 void InstallStopSignals();
 // True once one of them has arrived.
 [[nodiscard]] bool StopRequested();

@@ -17,6 +17,7 @@
 namespace {
 
 LinuxPorts g_ports;
+std::int16_t g_only;
 
 // The back end's table holds plain functions: the widened byte is what
 // the port layer hands on.
@@ -29,7 +30,9 @@ std::uint16_t PortInByte(std::uint16_t addr)
 // at the BIOS area could only name a port that would fault.
 std::uint16_t PortLptBase(std::int16_t n)
 {
-    return LptSlotExists(n) ? g_ports.base[n - 1] : 0;
+    if (!LptSlotExists(n) || (g_only != 0 && n != g_only))
+        return 0;
+    return g_ports.base[n - 1];
 }
 
 int SysOpen(const char* path, int flags)
@@ -63,9 +66,14 @@ std::string ProgramPath()
 
 } // namespace
 
+void DriveOnlyPort(std::int16_t n)
+{
+    g_only = n;
+}
+
 bool OpenHardware(const char* name, PortBackend* backend, std::string* error)
 {
-    if (!SetUpPorts(kSystem, "", {name, ProgramPath()}, &g_ports, error))
+    if (!SetUpPorts(kSystem, "", {name, ProgramPath()}, g_only, &g_ports, error))
         return false;
     backend->in_byte = PortInByte;
     backend->out_byte = X86OutByte;
@@ -92,6 +100,8 @@ bool DropHardwareRights(const char* name, std::string* error)
 }
 
 #else
+
+void DriveOnlyPort(std::int16_t) {}
 
 int ClaimedKernelPort(std::uint16_t)
 {

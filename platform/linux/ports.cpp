@@ -254,13 +254,23 @@ int KernelNumber(const std::vector<KernelPort>& kernel, std::uint16_t base)
     return -1;
 }
 
+// Slot i's port is granted and claimed: every port of the machine, each
+// once however many slots name it, or the one port an instance drives, so
+// that another instance may have the next one.
+bool Driven(const std::uint16_t base[], std::int16_t only, int i)
+{
+    if (base[i] == 0)
+        return false;
+    return only == 0 ? !Named(base, i, base[i]) : i == only - 1;
+}
+
 // ioperm for exactly the three registers: an access anywhere else then
 // faults instead of reaching some other device.
 bool GrantPorts(const LinuxSys& sys, const std::string& root, const ProgramIdentity& program,
-                const std::uint16_t base[], std::string* error)
+                const std::uint16_t base[], std::int16_t only, std::string* error)
 {
     for (int i = 0; i < kLptSlots; ++i) {
-        if (base[i] == 0 || Named(base, i, base[i]))
+        if (!Driven(base, only, i))
             continue;
         if (sys.ioperm(base[i], kLptRegisters, 1) != 0) {
             const int err = errno;
@@ -288,7 +298,8 @@ bool ClaimPort(const LinuxSys& sys, const std::string& root, const ProgramIdenti
         holder.erase(holder.find_last_not_of(" \t\n") + 1);
         if (!holder.empty() && holder != "none") {
             *error = port + " (" + dev + ") is in use by " + holder +
-                     "; end the program or unload the driver that holds it, then try again";
+                     "; end the program (`fuser -v " + dev +
+                     "` shows it) or unload the driver that holds it, then try again";
             return false;
         }
     }
@@ -307,8 +318,8 @@ bool ClaimPort(const LinuxSys& sys, const std::string& root, const ProgramIdenti
         const int err = errno;
         sys.close(fd);
         *error = "the kernel refused to hand over " + port + " (" + dev + ": " +
-                 std::strerror(err) +
-                 "): another program or driver holds it; end it, then try again";
+                 std::strerror(err) + "): another program or driver holds it (`fuser -v " + dev +
+                 "` shows a program); end it, then try again";
         return false;
     }
     *claim_fd = fd;
@@ -332,7 +343,7 @@ std::string KernelList(const std::vector<KernelPort>& kernel, bool listed)
 } // namespace
 
 bool SetUpPorts(const LinuxSys& sys, const std::string& root, const ProgramIdentity& program,
-                LinuxPorts* ports, std::string* error)
+                std::int16_t only, LinuxPorts* ports, std::string* error)
 {
     for (int i = 0; i < kLptSlots; ++i) {
         ports->base[i] = 0;
@@ -353,11 +364,11 @@ bool SetUpPorts(const LinuxSys& sys, const std::string& root, const ProgramIdent
     // Every grant before any claim: a claim makes the kernel restore its
     // own register state, and a privilege failure should leave the port
     // exactly as it was.
-    if (!GrantPorts(sys, root, program, ports->base, error))
+    if (!GrantPorts(sys, root, program, ports->base, only, error))
         return false;
     for (int i = 0; i < kLptSlots; ++i) {
         const int number = KernelNumber(kernel, ports->base[i]);
-        if (number < 0 || Named(ports->base, i, ports->base[i]))
+        if (number < 0 || !Driven(ports->base, only, i))
             continue;
         if (!ClaimPort(sys, root, program, number, ports->base[i], &ports->claim_fd[i], error)) {
             ReleasePorts(sys, ports);

@@ -41,13 +41,13 @@ struct ProgramIdentity {
 };
 
 // Reads the BIOS table (root + /dev/mem), fills its empty slots from the
-// kernel's list (root + /proc/sys/dev/parport), gains ioperm for every port
-// found and claims through ppdev (root + /dev/parportN) each port the
-// kernel drives.  On failure *error holds one line naming the cause and the
-// remedy (a refused privilege names program), every claim made so far is
-// let go, and the ports must not be used.
+// kernel's list (root + /proc/sys/dev/parport), gains ioperm for the port
+// of slot only (1-4), or for every port found when only is 0, and claims
+// through ppdev (root + /dev/parportN) each of those the kernel drives.  On failure *error holds
+// one line naming the cause and the remedy (a refused privilege names program), every claim made so
+// far is let go, and the ports must not be used.
 [[nodiscard]] bool SetUpPorts(const LinuxSys& sys, const std::string& root,
-                              const ProgramIdentity& program, LinuxPorts* ports,
+                              const ProgramIdentity& program, std::int16_t only, LinuxPorts* ports,
                               std::string* error);
 
 // Lets go of every ppdev claim held in ports.

@@ -21,13 +21,6 @@ volatile std::sig_atomic_t g_owned;
 // The live test's mode is in force right now.
 volatile std::sig_atomic_t g_changed;
 
-// Every signal whose default action ends the process.  The port is not put
-// back on any of them, only the terminal: a handler may do no more than
-// what is safe at any instant, and the driver's state may be half written.
-constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1,
-                                 SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV,
-                                 SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS};
-
 // Leaving for good, what was typed while the program held the terminal is
 // discarded: the key that ended the live test, or a Ctrl-D that the shell
 // would take for end of file and log out on, must not reach the shell.  A
@@ -129,7 +122,11 @@ void Prepare(int fd)
     g_raw.c_cc[VTIME] = 0;
     g_fd = fd;
     g_owned = 1;
-    for (int sig : kFatalSignals)
+    // On every signal whose default action ends the process the port is
+    // not put back, only the terminal: a handler may do no more than what
+    // is safe at any instant, and the driver's state may be half written.
+    HandleEndSignals(OnFatal, SA_RESTART);
+    for (int sig : kFaultSignals)
         HandleUnlessIgnored(sig, OnFatal, SA_RESTART);
     HandleUnlessIgnored(SIGTSTP, OnStop, SA_RESTART);
     HandleUnlessIgnored(SIGCONT, OnContinue, SA_RESTART);

@@ -17,6 +17,11 @@
 // calls it.
 [[nodiscard]] bool OpenHardware(const char* name, PortBackend* backend, std::string* error);
 
+// From the next OpenHardware on, only printer port n (1-4) is granted and
+// claimed, and the others look absent to the driver; 0, as at start, is
+// every port of the machine.  One instance per port may then run at once.
+void DriveOnlyPort(std::int16_t n);
+
 // N of the /dev/parportN through which the port at base is claimed, or -1
 // when the program drives it without the kernel's parport driver.
 [[nodiscard]] int ClaimedKernelPort(std::uint16_t base);

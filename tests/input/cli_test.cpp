@@ -84,6 +84,9 @@ TEST(InputCli, UsageErrorsAreOneLineAndAHint)
         {{"--version=2"}, "the option '--version' takes no value"},
         {{"--sdl-mapping", "1"},
          "--sdl-mapping takes no port, since its lines serve every port, not '1'"},
+        {{"--sdl-mapping", "x\n\x1b[2J" + std::string(100, 'p')},
+         "--sdl-mapping takes no port, since its lines serve every port, not 'x\\x0a\\x1b[2J" +
+             std::string(34, 'p') + "...'"},
         {{"--sdl-mapping", "--buttons", "3"}, "the button count '3' is not auto, 1 or 4"},
         {{"--sdl-mapping=4"}, "the option '--sdl-mapping' takes no value"},
     };

@@ -74,8 +74,8 @@ TEST(CreateInputDevice, SomethingElseAtThePathIsNotTakenForUinput)
     std::string error;
     const int fd = OpenUinput(path.c_str(), &error);
     ASSERT_GE(fd, 0) << error;
-    EXPECT_FALSE(CreateInputDevice(fd, path.c_str(), DefaultDeviceName(1), PhysicalPath(-1, 0x378),
-                                   4, &error));
+    EXPECT_FALSE(CreateInputDevice(fd, path.c_str(), DefaultDeviceName(1),
+                                   PhysicalPath(1, -1, 0x378), 4, &error));
     close(fd);
     unlink(path.c_str());
     EXPECT_EQ(error, path + " is not the uinput module (UI_SET_EVBIT: Inappropriate ioctl for "
@@ -91,20 +91,24 @@ TEST(DefaultDeviceName, NamesThePortAndFitsTheKernelsLimit)
     }
 }
 
-TEST(PhysicalPath, TheKernelsPortNumberOrElseTheAddress)
+// The user's port number is what the shipped udev rule makes the links
+// from: the kernel's number and the address differ from it.
+TEST(PhysicalPath, TheKernelsPortNumberOrElseTheAddressThenTheUsersPort)
 {
     struct Case {
+        int port;
         int kernel_port;
         std::uint16_t base;
         const char* phys;
     } const cases[] = {
-        {0, 0x378, "parport0/input0"},    {2, 0x278, "parport2/input0"},
-        {11, 0xd010, "parport11/input0"}, {-1, 0x378, "isa0378/input0"},
-        {-1, 0x278, "isa0278/input0"},    {-1, 0xd010, "isad010/input0"},
+        {1, 0, 0x378, "parport0/lpt1/input0"},        {1, 2, 0x278, "parport2/lpt1/input0"},
+        {3, 11, 0xd010, "parport11/lpt3/input0"},     {1, -1, 0x378, "isa0378/lpt1/input0"},
+        {2, -1, 0x278, "isa0278/lpt2/input0"},        {4, -1, 0xd010, "isad010/lpt4/input0"},
+        {2, 9999, 0xd010, "parport9999/lpt2/input0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phys);
-        EXPECT_EQ(PhysicalPath(c.kernel_port, c.base), c.phys);
+        EXPECT_EQ(PhysicalPath(c.port, c.kernel_port, c.base), c.phys);
     }
 }
 

@@ -4,16 +4,19 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <linux/input.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "driver/lptpad.h"
 #include "input/sampler.h"
 #include "platform/backend/backend.h"
+#include "platform/posix/signals.h"
 #include "platform/sim/scenario.h"
 #include "platform/sim/sim.h"
 
@@ -59,15 +62,17 @@ TEST(NextDeadline, StaysOnTheGridAndSkipsRatherThanBursts)
 }
 
 // A machine whose joystick moves by sample count, one statement per
-// sample; the tick stops the loop with a real SIGTERM after kStopAfter.
+// sample; the tick stops the loop with a real signal, SIGTERM unless told
+// otherwise, after kStopAfter.
 constexpr int kStopAfter = 8;
 int g_ticks;
+int g_stop_signal = SIGTERM;
 
 void TickThenStop()
 {
     SimTick();
     if (++g_ticks == kStopAfter)
-        std::raise(SIGTERM);
+        std::raise(g_stop_signal);
 }
 
 std::vector<input_event> Drain(int fd)
@@ -157,6 +162,39 @@ TEST_F(SamplingRun, TheSchedulesMovesArriveInOrderAndASignalEndsTheLoop)
                      {EV_SYN, SYN_REPORT, 0},  {EV_ABS, ABS_X, 0},       {EV_KEY, BTN_THUMB, 0},
                      {EV_KEY, BTN_TOP, 0},     {EV_SYN, SYN_REPORT, 0},
                  });
+}
+
+// Each signal that would end the program ends the loop as SIGTERM does,
+// with the report that centres the stick; each run is a child of its own,
+// which dies of the signal where the signal was not caught.
+TEST(SamplingSignals, EverySignalThatEndsTheProgramEndsTheLoopWithTheRestReport)
+{
+    if (StopRequested())
+        GTEST_SKIP() << "a stop signal came earlier in this process: run this test alone";
+    std::vector<int> signals(std::begin(kEndSignals), std::end(kEndSignals));
+    signals.push_back(SIGRTMIN);
+    signals.push_back(SIGRTMAX);
+    for (int sig : signals) {
+        SCOPED_TRACE(strsignal(sig));
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            InstallStopSignals();
+            g_stop_signal = sig;
+            // Held at the stop: left with fires 2 and 4, let go of by
+            // ABS_X 0, BTN_THUMB 0, BTN_TOP 0 and the report's end.
+            const std::vector<input_event> got = RunLoop(kMachine, 4);
+            const std::size_t n = got.size();
+            const bool centred = n >= 4 && got[n - 4].type == EV_ABS && got[n - 4].code == ABS_X &&
+                                 got[n - 4].value == 0 && got[n - 1].type == EV_SYN;
+            _exit(centred && !::testing::Test::HasFailure() ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_FALSE(WIFSIGNALED(status)) << "died of " << strsignal(WTERMSIG(status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the loop did not end with the report that centres the stick";
+    }
 }
 
 } // namespace

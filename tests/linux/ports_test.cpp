@@ -184,9 +184,9 @@ protected:
             WriteFile("/dev/parport" + std::to_string(number), "");
     }
 
-    bool Run(std::string* error)
+    bool Run(std::string* error, std::int16_t only = 0)
     {
-        return SetUpPorts(kFakeSys, g_sys.root, {"lptpad", kProgram}, &ports_, error);
+        return SetUpPorts(kFakeSys, g_sys.root, {"lptpad", kProgram}, only, &ports_, error);
     }
 
     Table Bases() const
@@ -438,6 +438,58 @@ TEST_F(LinuxPortsTest, PortsWithAPpdevNodeAreClaimedUntilReleased)
         EXPECT_EQ(number, -1);
 }
 
+// An instance of lptpad-input drives one port: the other ports stay free
+// for the next instance, which a claim of every port would lock out.
+TEST_F(LinuxPortsTest, OnePortAloneIsGrantedAndClaimed)
+{
+    struct Case {
+        const char* what;
+        std::int16_t only;
+        std::vector<std::uint16_t> granted;
+        std::vector<Ioctl> claims;
+    } cases[] = {
+        {"port 1", 1, {0x378}, {{"/dev/parport0", PPCLAIM}}},
+        {"port 2, another program holding port 1", 2, {0x278}, {{"/dev/parport1", PPCLAIM}}},
+        {"port 3, the kernel's alone, no ppdev node", 3, {0xd010}, {}},
+        {"port 4, none", 4, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(g_sys.root + "/dev");
+        std::filesystem::remove_all(g_sys.root + "/proc");
+        g_sys.grants.clear();
+        g_sys.ioctls.clear();
+        WriteMemory({0x378, 0x278, 0, 0}, k640KiB);
+        AddKernelPort(0, 0x378, true, c.only == 1 ? "none\n" : "ppdev0\n");
+        AddKernelPort(1, 0x278, true);
+        AddKernelPort(2, 0xd010, false);
+        std::string error;
+        ASSERT_TRUE(Run(&error, c.only)) << error;
+        // Every slot is still found, so that the numbers mean what they do
+        // for lptpad.
+        EXPECT_EQ(Bases(), (Table{0x378, 0x278, 0xd010, 0}));
+        EXPECT_EQ(g_sys.grants, GrantsFor(c.granted));
+        EXPECT_EQ(g_sys.ioctls, c.claims);
+        EXPECT_EQ(g_sys.open_fds.size(), c.claims.size());
+        ReleasePorts(kFakeSys, &ports_);
+        EXPECT_TRUE(g_sys.open_fds.empty());
+    }
+}
+
+// A table that names one port twice: the second slot's instance drives it
+// all the same.
+TEST_F(LinuxPortsTest, ThePortOfTheSecondSlotThatNamesItIsGrantedToo)
+{
+    WriteMemory({0x378, 0x378, 0, 0}, k640KiB);
+    AddKernelPort(0, 0x378, true);
+    std::string error;
+    ASSERT_TRUE(Run(&error, 2)) << error;
+    EXPECT_EQ(g_sys.grants, GrantsFor({0x378}));
+    EXPECT_EQ(g_sys.ioctls, (std::vector<Ioctl>{{"/dev/parport0", PPCLAIM}}));
+    EXPECT_EQ(ports_.kernel_number[1], 0);
+    ReleasePorts(kFakeSys, &ports_);
+}
+
 TEST_F(LinuxPortsTest, ARefusedClaimLetsGoOfTheClaimsAlreadyMade)
 {
     WriteMemory({0x378, 0x278, 0, 0}, k640KiB);
@@ -448,8 +500,8 @@ TEST_F(LinuxPortsTest, ARefusedClaimLetsGoOfTheClaimsAlreadyMade)
     std::string error;
     ASSERT_FALSE(Run(&error));
     EXPECT_EQ(error, "the kernel refused to hand over the printer port at 0x278 (/dev/parport1: "
-                     "Device or resource busy): another program or driver holds it; end it, then "
-                     "try again");
+                     "Device or resource busy): another program or driver holds it (`fuser -v "
+                     "/dev/parport1` shows a program); end it, then try again");
     EXPECT_EQ(g_sys.ioctls, (std::vector<Ioctl>{{"/dev/parport0", PPCLAIM},
                                                 {"/dev/parport1", PPCLAIM},
                                                 {"/dev/parport0", PPRELEASE}}));
@@ -590,7 +642,8 @@ TEST_F(LinuxPortsTest, EachRefusalIsOneLineWithCauseAndRemedyAndNothingHeld)
          "none\n",
          0x500,
          "the kernel refused to hand over the printer port at 0x378 (/dev/parport0: Device or "
-         "resource busy): another program or driver holds it; end it, then try again",
+         "resource busy): another program or driver holds it (`fuser -v /dev/parport0` shows a "
+         "program); end it, then try again",
          true,
          {{"/dev/parport0", PPCLAIM}}},
         {"port held by the printer driver",
@@ -601,8 +654,8 @@ TEST_F(LinuxPortsTest, EachRefusalIsOneLineWithCauseAndRemedyAndNothingHeld)
          nullptr,
          "lp\n",
          0x500,
-         "the printer port at 0x378 (/dev/parport0) is in use by lp; end the program or unload "
-         "the driver that holds it, then try again",
+         "the printer port at 0x378 (/dev/parport0) is in use by lp; end the program (`fuser -v "
+         "/dev/parport0` shows it) or unload the driver that holds it, then try again",
          true,
          {}},
     };
@@ -656,7 +709,7 @@ TEST_F(LinuxPortsTest, TheRemedyNamesTheProgramAndItsFileAsOneShellWord)
     WriteMemory({0x378, 0, 0, 0}, k640KiB, 0x500);
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(SetUpPorts(kFakeSys, g_sys.root, {c.name, c.program}, &ports_, &error));
+        EXPECT_FALSE(SetUpPorts(kFakeSys, g_sys.root, {c.name, c.program}, 0, &ports_, &error));
         EXPECT_EQ(error, "no right to use I/O ports 0x378-0x37a (Operation not permitted): run " +
                              std::string(c.name) +
                              " as root, or give it the rights once, as root: "
