@@ -30,3 +30,8 @@
 // True when the program was started with raised privileges (setuid,
 // setgid or file capabilities), whatever it has dropped since.
 [[nodiscard]] bool StartedPrivileged();
+
+// Asks the system to end the process's short sleeps as close to their
+// time as it can, rather than letting them run long to save wake-ups: the
+// wiring check times a switch between two sleeps.
+void WakeOnTime();

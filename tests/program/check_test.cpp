@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -155,9 +157,13 @@ std::string Step(Line line, const std::string& answer, const std::string& after_
     return std::string(kPrompt[line]) + "\n" + kAsked[line] + answer + "\nLet go\n" + after_let_go;
 }
 
+// A line answered right, with its switch clean, and the half second of
+// holding it after that.
+const char kOkHeld[] = "ok, no bounce\nKeep holding";
+
 std::string Ok(Line line)
 {
-    return Step(line, "ok");
+    return Step(line, kOkHeld);
 }
 
 std::string OkFrom(Line first, Line last)
@@ -179,6 +185,10 @@ const char kNothing[] = "nothing moved in 10 s";
 const char kOpen[] = "nothing moved in 10 s\n  an open wire, or a broken switch";
 const char kUnsteady[] = "never settled: a loose wire or a dirty switch";
 const char kHeldCause[] = "  a stuck switch, or a wire touching ground\n";
+const char kDoubles[] = "  over 5 ms: a game may take one push for two (double presses)";
+const char kDropOut[] = "dropped out for 0.5 ms while held";
+// The summary's last line when each switch timed closed and opened clean.
+const char kNoBounce[] = "No bounce seen: lptpad-input --debounce 1 suits this stick.\n";
 const char kPluggedHint[] = "(If the joystick is not plugged in, hit a key to stop the check.)\n";
 
 struct Case {
@@ -212,7 +222,8 @@ const std::string kLeftHeldErr =
     "the plug\n";
 
 const Case kCases[] = {
-    {"right", "check-right.scn", Head(4), OkFrom(kUp, kFire4), "8 of 8 lines right.\n", 0},
+    {"right", "check-right.scn", Head(4), OkFrom(kUp, kFire4),
+     std::string("8 of 8 lines right.\n") + kNoBounce, 0},
     // A slip of the hand cannot be told from a wire on the wrong pin by one
     // step, so each such answer names both; two steps that saw each
     // other's line are the swap.
@@ -224,47 +235,48 @@ const Case kCases[] = {
          OkFrom(kLeft, kFire4),
      "6 of 8 lines right.\n" + Said(kUp, "pin 12 (PAPER OUT) moved instead") +
          Said(kDown, "pin 10 (ACK) moved instead") +
-         "The wires of UP and DOWN are swapped (pins 10 and 12).\n",
+         "The wires of UP and DOWN are swapped (pins 10 and 12).\n" + kNoBounce,
      1},
     {"wrong_pin", "check-wrong-pin.scn", Head(4),
      OkFrom(kUp, kDown) +
          Step(kLeft, "pin 11 (BUSY) moved instead\n"
                      "  its wire is on FIRE_1's pin, unless FIRE_1 was pressed by mistake") +
          OkFrom(kRight, kFire4),
-     "7 of 8 lines right.\n" + Said(kLeft, "pin 11 (BUSY) moved instead"), 1},
+     "7 of 8 lines right.\n" + Said(kLeft, "pin 11 (BUSY) moved instead") + kNoBounce, 1},
     {"touching", "check-touching.scn", Head(4),
      OkFrom(kUp, kLeft) + Step(kRight, std::string("pins 15 and 11") + kTouching) +
          Step(kFire1, std::string("pins 15 and 11") + kTouching) + OkFrom(kFire2, kFire4),
      "6 of 8 lines right.\n" + Said(kRight, "pins 15 and 11 moved together") +
          Said(kFire1, "pins 15 and 11 moved together") +
-         "The wires of RIGHT and FIRE_1 touch (pins 15 and 11).\n",
+         "The wires of RIGHT and FIRE_1 touch (pins 15 and 11).\n" + kNoBounce,
      1},
     // The one ten-second wait for a line that never moves.
     {"open", "check-open.scn", Head(4), OkFrom(kUp, kFire3) + Step(kFire4, kOpen),
-     "7 of 8 lines right.\n" + Said(kFire4, kNothing), 1},
+     "7 of 8 lines right.\n" + Said(kFire4, kNothing) + kNoBounce, 1},
     // The one ten-second wait for a line that never comes back; the check
     // goes on with the stuck line left out of the later readings.
     {"stuck", "check-stuck.scn", Head(4),
      OkFrom(kUp, kFire1) +
-         Step(kFire2, "ok", Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
+         Step(kFire2, kOkHeld, Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
          OkFrom(kFire3, kFire4),
-     "7 of 8 lines right.\n" + Said(kFire2, "still held 10 s after Let go"), 1},
+     "7 of 8 lines right.\n" + Said(kFire2, "still held 10 s after Let go") + kNoBounce, 1},
     {"key", "check-key.scn", Head(4), OkFrom(kUp, kDown) + kPrompt[kLeft] + "\n",
      "2 of 8 lines right; stopped by a key.\n" + Said(kLeft, "not checked: stopped by a key") +
          Said(kRight, "not checked: stopped by a key") +
          Said(kFire1, "not checked: stopped by a key") +
          Said(kFire2, "not checked: stopped by a key") +
          Said(kFire3, "not checked: stopped by a key") +
-         Said(kFire4, "not checked: stopped by a key"),
+         Said(kFire4, "not checked: stopped by a key") + kNoBounce,
      1},
     {"one_button", "check-one-button.scn", Head(1), OkFrom(kUp, kFire1),
-     "5 of 5 lines right.\n"
-     "FIRE_2 to FIRE_4 not checked: this port cannot read its control lines.\n",
+     std::string("5 of 5 lines right.\n"
+                 "FIRE_2 to FIRE_4 not checked: this port cannot read its control lines.\n") +
+         kNoBounce,
      0, kOneButtonDiagnosis},
     // 1: an extra button held from power-on is named, never passed.
     {"held_button", "check-held-button.scn", kHeldButtonHead, OkFrom(kUp, kFire1),
      "5 of 6 lines right.\n" + Said(kFire2, "reads held from the start") +
-         "FIRE_2 to FIRE_4 not checked: a held button makes this a one-button port.\n",
+         "FIRE_2 to FIRE_4 not checked: a held button makes this a one-button port.\n" + kNoBounce,
      1, "lptpad: " + kFire2Held + "\n"},
     {"held_button_four",
      "check-held-button.scn",
@@ -290,7 +302,7 @@ const Case kCases[] = {
     // 2: a key while the last line is let go: its release was not seen.
     {"key_release", "check-key-release.scn", Head(4), OkFrom(kUp, kFire4),
      "7 of 8 lines right; stopped by a key.\n" +
-         Said(kFire4, "not seen to come back: stopped by a key"),
+         Said(kFire4, "not seen to come back: stopped by a key") + kNoBounce,
      1},
     // 3 and 4: a line that changes every 10 ms while held, and one that
     // does so once let go, for longer than the check waits.
@@ -298,8 +310,8 @@ const Case kCases[] = {
      "check-unsteady.scn",
      Head(4),
      OkFrom(kUp, kDown) + Step(kLeft, kUnsteady) + Ok(kRight) +
-         Step(kFire1, "ok", Said(kFire1, kUnsteady)) + OkFrom(kFire2, kFire4),
-     "6 of 8 lines right.\n" + Said(kLeft, kUnsteady) + Said(kFire1, kUnsteady),
+         Step(kFire1, kOkHeld, Said(kFire1, kUnsteady)) + OkFrom(kFire2, kFire4),
+     "6 of 8 lines right.\n" + Said(kLeft, kUnsteady) + Said(kFire1, kUnsteady) + kNoBounce,
      1,
      "",
      {},
@@ -314,7 +326,8 @@ const Case kCases[] = {
          Said(kFire4, kNothing) + "FIRE_2 to FIRE_4 all silent: a one-button stick (then " +
          kButtonsWord +
          " 1), or a port\n"
-         "  that reads back its control latch (try another port mode in its setup).\n",
+         "  that reads back its control latch (try another port mode in its setup).\n" +
+         kNoBounce,
      1,
      "",
      {},
@@ -343,19 +356,39 @@ const Case kCases[] = {
               "0x6f", "0xc4"),
      OkFrom(kUp, kDown) + Said(kLeft, "not checked: it reads held from the start") +
          OkFrom(kRight, kFire4),
-     "7 of 8 lines right.\n" + Said(kLeft, "reads held from the start"), 1, kLeftHeldErr},
+     "7 of 8 lines right.\n" + Said(kLeft, "reads held from the start") + kNoBounce, 1,
+     kLeftHeldErr},
     // 8: a line stuck in an earlier step is read again before its own.
     {"freed", "check-freed.scn", Head(4),
      OkFrom(kUp, kLeft) +
-         Step(kRight, "ok", Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
+         Step(kRight, kOkHeld, Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
          OkFrom(kFire1, kFire4),
-     "8 of 8 lines right.\n", 0},
+     std::string("8 of 8 lines right.\n") + kNoBounce, 0},
+    // The switches' timing on the scenario's stepped clock: clean, bounces
+    // of 1, 4 and 12 ms closing and opening, the long one named with what it
+    // does, an opening too short to count and a drop-out while held.
+    {"timing",
+     "check-timing.scn",
+     Head(4),
+     Ok(kUp) + Step(kDown, "ok, bounced 1.0 ms\nKeep holding") +
+         Step(kLeft, "ok, bounced 4.0 ms\nKeep holding") +
+         Step(kRight, std::string("ok, bounced 12.0 ms\n") + kDoubles + "\nKeep holding",
+              Said(kRight, "bounced 12.0 ms when let go") + kDoubles + "\n") +
+         Step(kFire1, "ok, no bounce\nKeep holding\n" + Said(kFire1, kDropOut) +
+                          "  a hold that breaks: a game sees a let go and a new push"),
+     "5 of 5 lines right.\n" + Said(kFire1, kDropOut) + "FIRE_2 to FIRE_4 not asked for (" +
+         kButtonsWord +
+         " 1).\n"
+         "Longest bounce 12.0 ms: lptpad-input --debounce 12 suits this stick.\n",
+     0,
+     "",
+     {kButtonsWord, "1"}},
     // 11: a one-button stick on a four-button port, said so.
     {"one_button_stick",
      "check-one-button-stick.scn",
      Head(4),
      OkFrom(kUp, kFire1),
-     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n",
+     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n" + kNoBounce,
      0,
      "",
      {kButtonsWord, "1"}},
@@ -445,6 +478,88 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Check, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.name);
                          });
+
+// The figure in milliseconds that the line starting with `head` gives
+// after `word`, 0 for "no bounce"; -1 when there is no such line.
+double FigureOf(const std::string& out, const std::string& head, const std::string& word)
+{
+    for (const std::string& line : Lines(out)) {
+        if (line.rfind(head, 0) != 0)
+            continue;
+        if (line.find(word + "no bounce") != std::string::npos)
+            return 0;
+        const std::size_t at = line.find(word);
+        if (at == std::string::npos)
+            continue;
+        return std::stod(line.substr(at + word.size()));
+    }
+    return -1;
+}
+
+// The timing case's figures against its script, on the stepped clock
+// within a tenth of a millisecond (the figures' own resolution) and on
+// real time within two sampling periods, 0.2 ms; the window to use is the
+// longest bounce rounded up to whole milliseconds.  UP's opening of 0.05
+// ms while held is no drop-out on the stepped clock; on real time it may
+// be seen as one of a sampling period or two.
+TEST(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
+{
+    struct Figure {
+        std::string head;
+        std::string word;
+        double script_ms;
+    };
+    const std::string ok = "ok, ";
+    const Figure figures[] = {
+        {kAsked[kUp], ok, 0},
+        {kAsked[kDown], ok + "bounced ", 1},
+        {kAsked[kLeft], ok + "bounced ", 4},
+        {kAsked[kRight], ok + "bounced ", 12},
+        {std::string(kAsked[kRight]) + "bounced ", "bounced ", 12}, // when let go
+        {kAsked[kFire1], ok, 0},
+        {std::string(kAsked[kFire1]) + "dropped", "dropped out for ", 0.5},
+        {"Longest bounce ", "Longest bounce ", 12},
+    };
+    std::ifstream in(kScenarios + "/check-timing.scn");
+    const std::string stepped((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    const std::size_t clock = stepped.find("clock step");
+    ASSERT_NE(clock, std::string::npos);
+    const std::string real_time = TempPath("timing-real.scn");
+    std::ofstream(real_time) << stepped.substr(0, clock)
+                             << stepped.substr(stepped.find('\n', clock) + 1);
+    const struct {
+        const char* clock;
+        std::string scenario;
+        double within_ms;
+    } runs[] = {
+        {"stepped", kScenarios + "/check-timing.scn", 0.1},
+        {"real time", real_time, 0.2},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.clock);
+        const Traced t = RunCheck(r.scenario, {kCheckWord, "1", kButtonsWord, "1"}, {}, false);
+        EXPECT_EQ(t.run.exit_code, 0) << t.run.out;
+        for (const Figure& f : figures) {
+            const double got = FigureOf(t.run.out, f.head, f.word);
+            EXPECT_GE(got, 0) << f.head << " not found in\n" << t.run.out;
+            EXPECT_NEAR(got, f.script_ms, r.within_ms + 1e-9) << f.head;
+        }
+        const double longest = FigureOf(t.run.out, "Longest bounce ", "Longest bounce ");
+        const int window = static_cast<int>(std::ceil(longest - 1e-9));
+        EXPECT_NE(t.run.out.find("lptpad-input --debounce " + std::to_string(window) + " suits"),
+                  std::string::npos)
+            << t.run.out;
+        const double up_drop =
+            FigureOf(t.run.out, std::string(kAsked[kUp]) + "dropped", "dropped out for ");
+        if (r.within_ms <= 0.1) {
+            EXPECT_EQ(up_drop, -1) << "an opening of 0.05 ms named as a drop-out";
+        } else if (up_drop >= 0) {
+            EXPECT_NEAR(up_drop, 0.05, r.within_ms);
+        }
+    }
+    unlink(real_time.c_str());
+}
 
 #ifdef LPTPAD_COM
 // The BIOS count goes back to 0 at midnight: a check that runs across it
@@ -591,8 +706,11 @@ TEST(CheckOutput, TheDemoSaysFirstThatItsStickDoesNotAnswer)
 }
 
 // While it waits for the user the check gives the processor away between
-// its samples, so seconds of waiting cost a small part of that in CPU time.
-// (DOS runs nothing else, and the check there never rests.)
+// its samples, so seconds of waiting cost well under a core in CPU time.
+// It samples at least every 0.1 ms, about 14,000 wake-ups a second: on the
+// shared virtual machine it was built on that is a third of a core (0.69 s
+// in 2.0 s), where a wake-up costs tens of microseconds; half a core is
+// the bound.  (DOS runs nothing else, and the check there never rests.)
 TEST(CheckOutput, WaitingForTheUserTakesLittleProcessorTime)
 {
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -611,7 +729,7 @@ TEST(CheckOutput, WaitingForTheUserTakesLittleProcessorTime)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the scenario's key ends the check";
     EXPECT_GE(wall.count(), 2.0) << "the key comes 2 s after start";
-    EXPECT_LT(cpu, wall.count() / 4) << cpu << " s of CPU in " << wall.count() << " s";
+    EXPECT_LT(cpu, wall.count() / 2) << cpu << " s of CPU in " << wall.count() << " s";
 }
 #endif
 
