@@ -166,9 +166,9 @@ int LptPadCheckMain(std::int16_t n, int asked, const char* option)
         return 1;
     }
     CheckPlan plan{found, FewerLines::kNone, static_cast<LptPadLineSet>(held | extras), option};
-    if (found != kLptPadMaxButtons)
+    if (asked == 1)
+        plan = CheckPlan{1, FewerLines::kAskedOne, plan.held, option};
+    else if (found != kLptPadMaxButtons)
         plan.fewer = extras != 0 ? FewerLines::kHeldButton : FewerLines::kCannotRead;
-    else if (asked == 1)
-        plan = CheckPlan{1, FewerLines::kAskedOne, held, option};
     return CheckWiring(plan);
 }

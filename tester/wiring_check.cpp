@@ -495,13 +495,17 @@ void PrintSummary(Run& run)
     }
 }
 
-// Before a step for a line that is out of the readings: whether it has
-// come back to rest, and then it is asked for after all.
+// Before a step for a line that an earlier step left out of the readings:
+// whether it has come back to rest, and then it is asked for after all.
+// A line held as the port was taken stays out: the port was taken without
+// it.
 bool BackAtRest(Run& run, int i)
 {
     const LptPadLineSet bit = LptPadLineBit(i);
     if (!(run.left_out & bit))
         return true;
+    if (run.plan->held & bit)
+        return false;
     if (ReadLptPadLines(run.plan->buttons) & bit)
         return false;
     run.left_out = static_cast<LptPadLineSet>(run.left_out & ~bit);
@@ -643,8 +647,17 @@ int CheckWiring(const CheckPlan& plan)
             break;
         }
     }
+    // The extra buttons whose being held made the port one-button, in the
+    // place of their steps.
+    const LptPadLineSet extras = ExtrasHeld(run);
+    for (int i = run.lines; i < kLptPadLineCount && !run.stopped; ++i) {
+        if (extras & LptPadLineBit(i)) {
+            PrintHead(i);
+            Print("not checked: it reads held from the start\n");
+        }
+    }
     PrintSummary(run);
-    bool all_right = !run.stopped && ExtrasHeld(run) == 0;
+    bool all_right = !run.stopped && plan.held == 0;
     for (int i = 0; i < run.lines; ++i)
         all_right = all_right && IsRight(run.found[i]);
     return all_right ? 0 : 1;

@@ -21,5 +21,6 @@ struct CheckPlan {
 
 // Runs the check on the port that InitLptPad (or InitLptPadWithout) holds.
 // Its result is the exit code: 0 when every line asked for is right and
-// was seen to come back, 1 otherwise or when a key ended the check early.
+// was seen to come back and none read held as the port was taken, 1
+// otherwise or when a key ended the check early.
 int CheckWiring(const CheckPlan& plan);

@@ -273,8 +273,17 @@ const Case kCases[] = {
                  "FIRE_2 to FIRE_4 not checked: this port cannot read its control lines.\n") +
          kNoBounce,
      0, kOneButtonDiagnosis},
+    {"one_button_asked_one",
+     "check-one-button.scn",
+     Head(1),
+     OkFrom(kUp, kFire1),
+     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n",
+     0,
+     kOneButtonDiagnosis,
+     {kButtonsWord, "1"}},
     // 1: an extra button held from power-on is named, never passed.
-    {"held_button", "check-held-button.scn", kHeldButtonHead, OkFrom(kUp, kFire1),
+    {"held_button", "check-held-button.scn", kHeldButtonHead,
+     OkFrom(kUp, kFire1) + Said(kFire2, "not checked: it reads held from the start"),
      "5 of 6 lines right.\n" + Said(kFire2, "reads held from the start") +
          "FIRE_2 to FIRE_4 not checked: a held button makes this a one-button port.\n" + kNoBounce,
      1, "lptpad: " + kFire2Held + "\n"},
