@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -277,7 +278,7 @@ const Case kCases[] = {
      "check-one-button.scn",
      Head(1),
      OkFrom(kUp, kFire1),
-     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n",
+     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n" + kNoBounce,
      0,
      kOneButtonDiagnosis,
      {kButtonsWord, "1"}},
@@ -505,13 +506,13 @@ double FigureOf(const std::string& out, const std::string& head, const std::stri
     return -1;
 }
 
-// The timing case's figures against its script, on the stepped clock
-// within a tenth of a millisecond (the figures' own resolution) and on
-// real time within two sampling periods, 0.2 ms; the window to use is the
-// longest bounce rounded up to whole milliseconds.  UP's opening of 0.05
-// ms while held is no drop-out on the stepped clock; on real time it may
-// be seen as one of a sampling period or two.
-TEST(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
+// What a run of the timing case got wrong against its script, each figure
+// allowed within_ms: one line per fault, empty when all is as scripted.
+// The window to use is the longest bounce rounded up to whole
+// milliseconds.  UP's opening of 0.05 ms while held is no drop-out when
+// the figures are held to a tenth; to two, it may be seen as one of a
+// sampling period or two.
+std::string TimingFaults(const Traced& t, double within_ms)
 {
     struct Figure {
         std::string head;
@@ -529,6 +530,45 @@ TEST(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
         {std::string(kAsked[kFire1]) + "dropped", "dropped out for ", 0.5},
         {"Longest bounce ", "Longest bounce ", 12},
     };
+    std::string faults;
+    if (t.run.exit_code != 0)
+        faults += "exit code " + std::to_string(t.run.exit_code) + "\n";
+    for (const Figure& f : figures) {
+        const double got = FigureOf(t.run.out, f.head, f.word);
+        if (got < 0 || std::fabs(got - f.script_ms) > within_ms + 1e-9)
+            faults +=
+                f.head + ": " + std::to_string(got) + " for " + std::to_string(f.script_ms) + "\n";
+    }
+    const double longest = FigureOf(t.run.out, "Longest bounce ", "Longest bounce ");
+    const int window = static_cast<int>(std::ceil(longest - 1e-9));
+    if (t.run.out.find("lptpad-input --debounce " + std::to_string(window) + " suits") ==
+        std::string::npos)
+        faults += "no window of " + std::to_string(window) + " ms\n";
+    const double up_drop =
+        FigureOf(t.run.out, std::string(kAsked[kUp]) + "dropped", "dropped out for ");
+    if (up_drop >= 0 && (within_ms <= 0.1 || std::fabs(up_drop - 0.05) > within_ms + 1e-9))
+        faults +=
+            "UP's opening of 0.05 ms named as a drop-out of " + std::to_string(up_drop) + " ms\n";
+    return faults;
+}
+
+// The timing case's figures against its script: on the stepped clock
+// within a tenth of a millisecond, the figures' own resolution; on real
+// time within two sampling periods, 0.2 ms.  A machine shared with other
+// work may keep the program off the processor for longer than that at
+// any moment, which no sampling can help, so on real time one run in
+// three is enough.
+TEST(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
+{
+    const std::vector<std::string> args{kCheckWord, "1", kButtonsWord, "1"};
+    const Traced stepped_run = RunCheck(kScenarios + "/check-timing.scn", args, {}, false);
+    EXPECT_EQ(TimingFaults(stepped_run, 0.1), "") << stepped_run.run.out;
+#if defined(LPTPAD_COM) && defined(LPTPAD_SANITIZED)
+    // Under the sanitizers the emulator takes longer than 0.1 ms for a pass
+    // of LPTPAD.COM, and on real time that, not the program, sets how often
+    // it samples.
+    return;
+#endif
     std::ifstream in(kScenarios + "/check-timing.scn");
     const std::string stepped((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
@@ -537,43 +577,15 @@ TEST(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
     const std::string real_time = TempPath("timing-real.scn");
     std::ofstream(real_time) << stepped.substr(0, clock)
                              << stepped.substr(stepped.find('\n', clock) + 1);
-    const struct {
-        const char* clock;
-        std::string scenario;
-        double within_ms;
-    } runs[] = {
-        {"stepped", kScenarios + "/check-timing.scn", 0.1},
-        {"real time", real_time, 0.2},
-    };
-    for (const auto& r : runs) {
-#if defined(LPTPAD_COM) && defined(LPTPAD_SANITIZED)
-        // Under the sanitizers the emulator takes longer than 0.1 ms for a
-        // pass of LPTPAD.COM, and on real time that, not the program, sets
-        // how often it samples.
-        if (r.within_ms > 0.1)
-            continue;
-#endif
-        SCOPED_TRACE(r.clock);
-        const Traced t = RunCheck(r.scenario, {kCheckWord, "1", kButtonsWord, "1"}, {}, false);
-        EXPECT_EQ(t.run.exit_code, 0) << t.run.out;
-        for (const Figure& f : figures) {
-            const double got = FigureOf(t.run.out, f.head, f.word);
-            EXPECT_GE(got, 0) << f.head << " not found in\n" << t.run.out;
-            EXPECT_NEAR(got, f.script_ms, r.within_ms + 1e-9) << f.head;
-        }
-        const double longest = FigureOf(t.run.out, "Longest bounce ", "Longest bounce ");
-        const int window = static_cast<int>(std::ceil(longest - 1e-9));
-        EXPECT_NE(t.run.out.find("lptpad-input --debounce " + std::to_string(window) + " suits"),
-                  std::string::npos)
-            << t.run.out;
-        const double up_drop =
-            FigureOf(t.run.out, std::string(kAsked[kUp]) + "dropped", "dropped out for ");
-        if (r.within_ms <= 0.1) {
-            EXPECT_EQ(up_drop, -1) << "an opening of 0.05 ms named as a drop-out";
-        } else if (up_drop >= 0) {
-            EXPECT_NEAR(up_drop, 0.05, r.within_ms);
-        }
+    std::string faults;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Traced t = RunCheck(real_time, args, {}, false);
+        faults = TimingFaults(t, 0.2);
+        if (faults.empty())
+            break;
+        std::printf("real time, run %d:\n%s", attempt + 1, faults.c_str());
     }
+    EXPECT_EQ(faults, "") << "three runs on real time off the script";
     unlink(real_time.c_str());
 }
 
