@@ -60,9 +60,9 @@ void WriteOutEachPrint();
 // it is always false.
 [[nodiscard]] bool ResumedFromStop();
 
-// Gives the processor away for less than a millisecond, for a loop that only
-// waits for a person: on Linux other programs get the time.  DOS runs
-// nothing else, so there it returns at once.
+// Gives the processor away for a few tens of microseconds, for a loop that
+// waits for a person and times what it sees: on Linux other programs get
+// the time.  DOS runs nothing else, so there it returns at once.
 void IdleBriefly();
 
 // Runs routine at normal process exit, after routines registered later.

@@ -7,47 +7,53 @@
 
 namespace {
 
-// A switch bounces for a few milliseconds when it closes or opens.
-constexpr std::uint32_t kSettleMs = 30;
+// A switch bounces for a few milliseconds when it closes or opens: a line
+// counts as it reads once it has stayed so this long.
+constexpr std::uint32_t kSettleUs = 30000;
 // How long the user has to push a line, and to let go of it.
-constexpr std::uint32_t kWaitMs = 10000;
-constexpr int kWaitSeconds = static_cast<int>(kWaitMs / 1000);
+constexpr std::uint32_t kWaitUs = 10000000;
+constexpr int kWaitSeconds = static_cast<int>(kWaitUs / 1000000);
+// How long a line is watched while the user keeps holding it, and the
+// shortest opening in that time that counts as a drop-out.
+constexpr std::uint32_t kHoldUs = 500000;
+constexpr std::uint32_t kDropOutUs = 100;
+// A bounce longer than this turns one push into two for a game that reads
+// its joystick every few milliseconds.
+constexpr std::uint32_t kLongBounceUs = 5000;
+constexpr int kLongBounceMs = static_cast<int>(kLongBounceUs / 1000);
 
 enum Outcome { kSettled, kTimedOut, kKeyPressed };
 
 struct Wait {
     Outcome outcome;
-    LptPadLineSet lines;  // the settled set, or the last one seen
-    LptPadLineSet ever;   // lines active in some sample
-    LptPadLineSet rose;   // lines that left rest during the wait
-    LptPadLineSet steady; // lines that, at the end, have settled as they are
+    LptPadLineSet lines;   // the settled set, or the last one seen
+    LptPadLineSet ever;    // lines active in some sample
+    LptPadLineSet rose;    // lines that left rest during the wait
+    LptPadLineSet steady;  // lines that, at the end, have settled as they are
+    LptPadLineSet changed; // lines that changed during the wait
+    // ClockUs of each line's first and last change, where it changed.
+    std::uint32_t first_change[kLptPadLineCount];
+    std::uint32_t last_change[kLptPadLineCount];
 };
 
-// Since when one line has read as it does now.
-struct LineClock {
-    std::uint32_t since; // ClockMs at the change
-    int steps;           // how often the clock moved since then
-};
-
-// The settle rule: a line counts as it reads once it has stayed so for
-// kSettleMs and across one whole step of the clock, so that a coarse clock
-// (DOS's 55 ms tick) cannot take a bounce between two of its readings for
-// a steady line.
-bool Settled(const LineClock& c, std::uint32_t now)
+// How long line k bounced in a wait: from its first change to the last,
+// after which it held for the settle time.
+std::uint32_t BounceUs(const Wait& w, int k)
 {
-    return now - c.since >= kSettleMs && c.steps >= 2;
+    return (w.changed & LptPadLineBit(k)) ? w.last_change[k] - w.first_change[k] : 0;
 }
 
 // Samples, with a key test before each sample, until the lines other than
-// `ignore` have settled, at rest when `rest` or away from it when not.
-// Every pass samples, whatever the clock says, and between two passes the
-// processor is given away for at most a millisecond.  A stop of the
-// process (Ctrl-Z) starts the wait over.
+// `ignore` have each stayed as they read for kSettleUs, at rest when
+// `rest` or away from it when not.  Every pass samples, and between two
+// passes the processor is given away for a few tens of microseconds, so a
+// change is timed to a tenth of a millisecond.  A stop of the process
+// (Ctrl-Z) starts the wait over.
 Wait WaitForLines(int buttons, bool rest, LptPadLineSet ignore)
 {
-    Wait w{kTimedOut, 0, 0, 0, 0};
-    LineClock clock[kLptPadLineCount];
-    std::uint32_t start = 0, last_t = 0;
+    Wait w{};
+    std::uint32_t since[kLptPadLineCount] = {}; // when each line last changed
+    std::uint32_t start = 0;
     bool sampled = false;
     for (;;) {
         if (PollKey()) {
@@ -56,25 +62,29 @@ Wait WaitForLines(int buttons, bool rest, LptPadLineSet ignore)
         }
         if (ResumedFromStop())
             sampled = false;
-        const std::uint32_t t = ClockMs();
+        const std::uint32_t t = ClockUs();
         const auto now = static_cast<LptPadLineSet>(ReadLptPadLines(buttons) & ~ignore);
         if (!sampled) {
             sampled = true;
-            start = last_t = t;
-            w = Wait{kTimedOut, now, now, 0, 0};
-            for (LineClock& c : clock)
-                c = LineClock{t, 0};
+            start = t;
+            w = Wait{};
+            w.outcome = kTimedOut;
+            w.lines = w.ever = now;
+            for (std::uint32_t& c : since)
+                c = t;
         }
         bool all_settled = true;
         w.steady = 0;
         for (int k = 0; k < kLptPadLineCount; ++k) {
             const LptPadLineSet bit = LptPadLineBit(k);
-            LineClock& c = clock[k];
-            if ((now ^ w.lines) & bit)
-                c = LineClock{t, 0};
-            else if (t != last_t)
-                ++c.steps;
-            if (Settled(c, t))
+            if ((now ^ w.lines) & bit) {
+                since[k] = t;
+                if (!(w.changed & bit))
+                    w.first_change[k] = t;
+                w.last_change[k] = t;
+                w.changed = static_cast<LptPadLineSet>(w.changed | bit);
+            }
+            if (t - since[k] >= kSettleUs)
                 w.steady = static_cast<LptPadLineSet>(w.steady | bit);
             else
                 all_settled = false;
@@ -82,15 +92,91 @@ Wait WaitForLines(int buttons, bool rest, LptPadLineSet ignore)
         w.rose = static_cast<LptPadLineSet>(w.rose | (now & ~w.lines));
         w.ever = static_cast<LptPadLineSet>(w.ever | now);
         w.lines = now;
-        last_t = t;
         if ((now == 0) == rest && all_settled) {
             w.outcome = kSettled;
             return w;
         }
-        if (t - start >= kWaitMs)
+        if (t - start >= kWaitUs)
             return w;
         IdleBriefly();
     }
+}
+
+// What the half second of holding showed of the asked line.
+struct Hold {
+    bool key; // a key ended the check
+    int drop_outs;
+    std::uint32_t longest_us; // of the drop-outs
+    // Let go before the half second was over: when it first opened and
+    // last changed, the start of the release's bounce.
+    bool let_go;
+    std::uint32_t opened;
+    std::uint32_t last_change;
+};
+
+// Watches line `line` for kHoldUs while the user keeps holding it.  A run
+// of changes ends once the line has read the same for the settle time:
+// back held, it was a drop-out, as long as from its first opening to its
+// closing again; open, the user let go early, and nothing is claimed.  A
+// run still going at the end is claimed as nothing either: open then, it
+// is the release, which the wait after "Let go" sees out.
+Hold WatchHold(int buttons, int line)
+{
+    const LptPadLineSet bit = LptPadLineBit(line);
+    Hold h{};
+    std::uint32_t start = ClockUs();
+    bool held = true;
+    bool changing = false;
+    for (;;) {
+        if (PollKey()) {
+            h.key = true;
+            return h;
+        }
+        if (ResumedFromStop()) {
+            start = ClockUs();
+            changing = false;
+        }
+        const std::uint32_t t = ClockUs();
+        const bool now = (ReadLptPadLines(buttons) & bit) != 0;
+        if (now != held) {
+            if (!changing)
+                h.opened = t;
+            changing = true;
+            held = now;
+            h.last_change = t;
+        }
+        if (changing && t - h.last_change >= kSettleUs) {
+            changing = false;
+            if (!held) {
+                h.let_go = true;
+                return h;
+            }
+            const std::uint32_t length = h.last_change - h.opened;
+            if (length > kDropOutUs) {
+                ++h.drop_outs;
+                if (length > h.longest_us)
+                    h.longest_us = length;
+            }
+        }
+        if (t - start >= kHoldUs) {
+            h.let_go = changing && !held;
+            return h;
+        }
+        IdleBriefly();
+    }
+}
+
+// A time in tenths of a millisecond, rounded, as "1.2 ms".  Integers only:
+// DOS has no %f.
+int Tenths(std::uint32_t us)
+{
+    return static_cast<int>((us + 50) / 100);
+}
+
+void PrintMs(std::uint32_t us)
+{
+    const int tenths = Tenths(us);
+    Print("%d.%d ms", tenths / 10, tenths % 10);
 }
 
 int LinesIn(LptPadLineSet set)
@@ -147,6 +233,13 @@ struct Run {
     int silent_steps;
     bool hinted;
     bool stopped; // by a key
+    // The switch of each line answered ok: its bounce as it closed, and
+    // its drop-outs while held, the longest of them.
+    std::uint32_t bounce_us[kLptPadLineCount];
+    int drop_outs[kLptPadLineCount];
+    std::uint32_t drop_out_us[kLptPadLineCount];
+    bool timed;               // some switch was timed
+    std::uint32_t longest_us; // the longest bounce, closing or opening
 };
 
 // "UP, pin 10 (ACK): ", in front of each answer.
@@ -176,7 +269,12 @@ void PrintFound(const Run& run, int i)
         Print("not checked: stopped by a key");
         break;
     case kRight:
-        Print("ok");
+        if (Tenths(run.bounce_us[i]) == 0) {
+            Print("ok, no bounce");
+        } else {
+            Print("ok, bounced ");
+            PrintMs(run.bounce_us[i]);
+        }
         break;
     case kInstead: {
         const int other = FirstIn(run.seen[i]);
@@ -210,6 +308,25 @@ void PrintFound(const Run& run, int i)
 
 constexpr char kHeldCause[] = "  a stuck switch, or a wire touching ground\n";
 
+// What a long bounce does to a game.
+void PrintBounceCause(std::uint32_t us)
+{
+    if (us > kLongBounceUs)
+        Print("  over %d ms: a game may take one push for two (double presses)\n", kLongBounceMs);
+}
+
+// "dropped out for 0.5 ms while held", or how often and the longest.
+void PrintDropOuts(const Run& run, int i)
+{
+    if (run.drop_outs[i] == 1) {
+        Print("dropped out for ");
+    } else {
+        Print("dropped out %d times, the longest ", run.drop_outs[i]);
+    }
+    PrintMs(run.drop_out_us[i]);
+    Print(" while held");
+}
+
 // A whole answer: head, what was found and, for a fault, its likely cause
 // on a line of its own.
 void PrintAnswer(const Run& run, int i)
@@ -238,9 +355,19 @@ void PrintAnswer(const Run& run, int i)
     case kHeldAtStart:
         Print("%s", kHeldCause);
         break;
+    case kRight:
+        PrintBounceCause(run.bounce_us[i]);
+        break;
     default:
         break;
     }
+}
+
+void NoteBounce(Run& run, std::uint32_t us)
+{
+    run.timed = true;
+    if (us > run.longest_us)
+        run.longest_us = us;
 }
 
 void PrintPrompt(int i)
@@ -320,6 +447,13 @@ void PrintSummary(Run& run)
             Print("\n");
         }
     }
+    for (int i = 0; i < run.lines; ++i) {
+        if (run.drop_outs[i] > 0) {
+            PrintHead(i);
+            PrintDropOuts(run, i);
+            Print("\n");
+        }
+    }
     PrintPairs(run);
     const char* first_extra = NameOf(LptPadLinesRead(1));
     const char* last = NameOf(kLptPadLineCount - 1);
@@ -344,6 +478,20 @@ void PrintSummary(Run& run)
         Print("%s to %s all silent: a one-button stick (then %s 1), or a port\n", first_extra, last,
               run.plan->option);
         Print("  that reads back its control latch (try another port mode in its setup).\n");
+    }
+    if (run.timed) {
+        // The window that covers the longest bounce as printed, in whole
+        // milliseconds: lptpad-input's --debounce.
+        const int tenths = Tenths(run.longest_us);
+        const int window = tenths == 0 ? 1 : (tenths + 9) / 10;
+        if (tenths == 0)
+            Print("No bounce seen: ");
+        else {
+            Print("Longest bounce ");
+            PrintMs(run.longest_us);
+            Print(": ");
+        }
+        Print("lptpad-input --debounce %d suits this stick.\n", window);
     }
 }
 
@@ -422,10 +570,31 @@ bool CheckLine(Run& run, int i)
         }
     } else {
         run.found[i] = held.lines == bit ? kRight : LinesIn(held.lines) == 1 ? kInstead : kTogether;
+        if (run.found[i] == kRight) {
+            run.bounce_us[i] = BounceUs(held, i);
+            NoteBounce(run, run.bounce_us[i]);
+        }
         PrintAnswer(run, i);
     }
     run.silent = held.ever == 0 ? run.silent + 1 : 0;
     run.silent_steps += held.ever == 0 ? 1 : 0;
+
+    Hold hold{};
+    if (run.found[i] == kRight) {
+        Print("Keep holding\n");
+        hold = WatchHold(buttons, i);
+        if (hold.key) {
+            run.found[i] = kReleaseNotSeen;
+            return false;
+        }
+        if (hold.drop_outs > 0) {
+            run.drop_outs[i] = hold.drop_outs;
+            run.drop_out_us[i] = hold.longest_us;
+            PrintHead(i);
+            PrintDropOuts(run, i);
+            Print("\n  a hold that breaks: a game sees a let go and a new push\n");
+        }
+    }
 
     Print("Let go\n");
     const Wait released = WaitForLines(buttons, true, run.left_out);
@@ -437,6 +606,21 @@ bool CheckLine(Run& run, int i)
     run.moved = static_cast<LptPadLineSet>(run.moved | released.ever);
     if (released.outcome == kTimedOut)
         (void)Unsettled(run, released, true);
+    if (run.found[i] == kRight && released.outcome == kSettled) {
+        // Opened while held was watched: its bounce began then.
+        std::uint32_t release_us = BounceUs(released, i);
+        if (hold.let_go)
+            release_us = ((released.changed & bit) ? released.last_change[i] : hold.last_change) -
+                         hold.opened;
+        NoteBounce(run, release_us);
+        if (release_us > kLongBounceUs) {
+            PrintHead(i);
+            Print("bounced ");
+            PrintMs(release_us);
+            Print(" when let go\n");
+            PrintBounceCause(release_us);
+        }
+    }
     if (run.silent >= 2 && !run.hinted) {
         run.hinted = true;
         Print("(If the joystick is not plugged in, hit a key to stop the check.)\n");

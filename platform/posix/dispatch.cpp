@@ -4,6 +4,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/posix/keyboard.h"
+#include "platform/posix/os.h"
 #include "portio/portio.h"
 #include "portio/services.h"
 
@@ -80,14 +81,18 @@ std::uint32_t ClockUs()
            static_cast<std::uint32_t>(start.tv_nsec / 1000);
 }
 
+// A wait for a person samples between these sleeps: 40 us asked for,
+// with the kernel asked to wake the process on time, keeps the gap
+// between two samples under a tenth of a millisecond at some 10,000
+// wake-ups a second.
 void IdleBriefly()
 {
     if (g_backend.idle) {
         g_backend.idle();
         return;
     }
-    // Half a millisecond, so that with the time a pass takes the gap
-    // between two samples stays under a millisecond.
-    const timespec half_millisecond{0, 500000};
-    nanosleep(&half_millisecond, nullptr);
+    static const bool on_time = (WakeOnTime(), true);
+    (void)on_time;
+    const timespec sleep{0, 40000};
+    nanosleep(&sleep, nullptr);
 }

@@ -41,3 +41,8 @@ void DriveOnlyPort(std::int16_t n);
 // caller and can never be more.  Each step is checked; on failure *error
 // holds one line and the process must not go on.
 [[nodiscard]] bool GiveUpRaisedRights(const char* name, std::string* error);
+
+// Asks the system to end the process's short sleeps as close to their
+// time as it can, rather than letting them run long to save wake-ups: the
+// wiring check times a switch between two sleeps.
+void WakeOnTime();

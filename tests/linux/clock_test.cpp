@@ -27,9 +27,10 @@ TEST(LinuxClock, TheSystemsMonotonicClockInMicroseconds)
     EXPECT_GE(ms_gone, us_gone / 1000 - 1);
     EXPECT_LE(ms_gone, us_gone / 1000 + 1);
     const auto before = std::chrono::steady_clock::now();
-    IdleBriefly();
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::microseconds(400))
-        << "an idle gives the processor away: it sleeps";
+    for (int i = 0; i < 100; ++i)
+        IdleBriefly();
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::microseconds(4000))
+        << "an idle gives the processor away: it sleeps for 40 us";
 }
 
 TEST(LinuxClock, TheSimulatedPcsSteppedClockAndItsIdle)

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -155,9 +158,13 @@ std::string Step(Line line, const std::string& answer, const std::string& after_
     return std::string(kPrompt[line]) + "\n" + kAsked[line] + answer + "\nLet go\n" + after_let_go;
 }
 
+// A line answered right, with its switch clean, and the half second of
+// holding it after that.
+const char kOkHeld[] = "ok, no bounce\nKeep holding";
+
 std::string Ok(Line line)
 {
-    return Step(line, "ok");
+    return Step(line, kOkHeld);
 }
 
 std::string OkFrom(Line first, Line last)
@@ -179,6 +186,10 @@ const char kNothing[] = "nothing moved in 10 s";
 const char kOpen[] = "nothing moved in 10 s\n  an open wire, or a broken switch";
 const char kUnsteady[] = "never settled: a loose wire or a dirty switch";
 const char kHeldCause[] = "  a stuck switch, or a wire touching ground\n";
+const char kDoubles[] = "  over 5 ms: a game may take one push for two (double presses)";
+const char kDropOut[] = "dropped out for 0.5 ms while held";
+// The summary's last line when each switch timed closed and opened clean.
+const char kNoBounce[] = "No bounce seen: lptpad-input --debounce 1 suits this stick.\n";
 const char kPluggedHint[] = "(If the joystick is not plugged in, hit a key to stop the check.)\n";
 
 struct Case {
@@ -212,7 +223,8 @@ const std::string kLeftHeldErr =
     "the plug\n";
 
 const Case kCases[] = {
-    {"right", "check-right.scn", Head(4), OkFrom(kUp, kFire4), "8 of 8 lines right.\n", 0},
+    {"right", "check-right.scn", Head(4), OkFrom(kUp, kFire4),
+     std::string("8 of 8 lines right.\n") + kNoBounce, 0},
     // A slip of the hand cannot be told from a wire on the wrong pin by one
     // step, so each such answer names both; two steps that saw each
     // other's line are the swap.
@@ -224,48 +236,49 @@ const Case kCases[] = {
          OkFrom(kLeft, kFire4),
      "6 of 8 lines right.\n" + Said(kUp, "pin 12 (PAPER OUT) moved instead") +
          Said(kDown, "pin 10 (ACK) moved instead") +
-         "The wires of UP and DOWN are swapped (pins 10 and 12).\n",
+         "The wires of UP and DOWN are swapped (pins 10 and 12).\n" + kNoBounce,
      1},
     {"wrong_pin", "check-wrong-pin.scn", Head(4),
      OkFrom(kUp, kDown) +
          Step(kLeft, "pin 11 (BUSY) moved instead\n"
                      "  its wire is on FIRE_1's pin, unless FIRE_1 was pressed by mistake") +
          OkFrom(kRight, kFire4),
-     "7 of 8 lines right.\n" + Said(kLeft, "pin 11 (BUSY) moved instead"), 1},
+     "7 of 8 lines right.\n" + Said(kLeft, "pin 11 (BUSY) moved instead") + kNoBounce, 1},
     {"touching", "check-touching.scn", Head(4),
      OkFrom(kUp, kLeft) + Step(kRight, std::string("pins 15 and 11") + kTouching) +
          Step(kFire1, std::string("pins 15 and 11") + kTouching) + OkFrom(kFire2, kFire4),
      "6 of 8 lines right.\n" + Said(kRight, "pins 15 and 11 moved together") +
          Said(kFire1, "pins 15 and 11 moved together") +
-         "The wires of RIGHT and FIRE_1 touch (pins 15 and 11).\n",
+         "The wires of RIGHT and FIRE_1 touch (pins 15 and 11).\n" + kNoBounce,
      1},
     // The one ten-second wait for a line that never moves.
     {"open", "check-open.scn", Head(4), OkFrom(kUp, kFire3) + Step(kFire4, kOpen),
-     "7 of 8 lines right.\n" + Said(kFire4, kNothing), 1},
+     "7 of 8 lines right.\n" + Said(kFire4, kNothing) + kNoBounce, 1},
     // The one ten-second wait for a line that never comes back; the check
     // goes on with the stuck line left out of the later readings.
     {"stuck", "check-stuck.scn", Head(4),
      OkFrom(kUp, kFire1) +
-         Step(kFire2, "ok", Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
+         Step(kFire2, kOkHeld, Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
          OkFrom(kFire3, kFire4),
-     "7 of 8 lines right.\n" + Said(kFire2, "still held 10 s after Let go"), 1},
+     "7 of 8 lines right.\n" + Said(kFire2, "still held 10 s after Let go") + kNoBounce, 1},
     {"key", "check-key.scn", Head(4), OkFrom(kUp, kDown) + kPrompt[kLeft] + "\n",
      "2 of 8 lines right; stopped by a key.\n" + Said(kLeft, "not checked: stopped by a key") +
          Said(kRight, "not checked: stopped by a key") +
          Said(kFire1, "not checked: stopped by a key") +
          Said(kFire2, "not checked: stopped by a key") +
          Said(kFire3, "not checked: stopped by a key") +
-         Said(kFire4, "not checked: stopped by a key"),
+         Said(kFire4, "not checked: stopped by a key") + kNoBounce,
      1},
     {"one_button", "check-one-button.scn", Head(1), OkFrom(kUp, kFire1),
-     "5 of 5 lines right.\n"
-     "FIRE_2 to FIRE_4 not checked: this port cannot read its control lines.\n",
+     std::string("5 of 5 lines right.\n"
+                 "FIRE_2 to FIRE_4 not checked: this port cannot read its control lines.\n") +
+         kNoBounce,
      0, kOneButtonDiagnosis},
     {"one_button_asked_one",
      "check-one-button.scn",
      Head(1),
      OkFrom(kUp, kFire1),
-     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n",
+     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n" + kNoBounce,
      0,
      kOneButtonDiagnosis,
      {kButtonsWord, "1"}},
@@ -273,7 +286,7 @@ const Case kCases[] = {
     {"held_button", "check-held-button.scn", kHeldButtonHead,
      OkFrom(kUp, kFire1) + Said(kFire2, "not checked: it reads held from the start"),
      "5 of 6 lines right.\n" + Said(kFire2, "reads held from the start") +
-         "FIRE_2 to FIRE_4 not checked: a held button makes this a one-button port.\n",
+         "FIRE_2 to FIRE_4 not checked: a held button makes this a one-button port.\n" + kNoBounce,
      1, "lptpad: " + kFire2Held + "\n"},
     {"held_button_four",
      "check-held-button.scn",
@@ -299,7 +312,7 @@ const Case kCases[] = {
     // 2: a key while the last line is let go: its release was not seen.
     {"key_release", "check-key-release.scn", Head(4), OkFrom(kUp, kFire4),
      "7 of 8 lines right; stopped by a key.\n" +
-         Said(kFire4, "not seen to come back: stopped by a key"),
+         Said(kFire4, "not seen to come back: stopped by a key") + kNoBounce,
      1},
     // 3 and 4: a line that changes every 10 ms while held, and one that
     // does so once let go, for longer than the check waits.
@@ -307,8 +320,8 @@ const Case kCases[] = {
      "check-unsteady.scn",
      Head(4),
      OkFrom(kUp, kDown) + Step(kLeft, kUnsteady) + Ok(kRight) +
-         Step(kFire1, "ok", Said(kFire1, kUnsteady)) + OkFrom(kFire2, kFire4),
-     "6 of 8 lines right.\n" + Said(kLeft, kUnsteady) + Said(kFire1, kUnsteady),
+         Step(kFire1, kOkHeld, Said(kFire1, kUnsteady)) + OkFrom(kFire2, kFire4),
+     "6 of 8 lines right.\n" + Said(kLeft, kUnsteady) + Said(kFire1, kUnsteady) + kNoBounce,
      1,
      "",
      {},
@@ -323,7 +336,8 @@ const Case kCases[] = {
          Said(kFire4, kNothing) + "FIRE_2 to FIRE_4 all silent: a one-button stick (then " +
          kButtonsWord +
          " 1), or a port\n"
-         "  that reads back its control latch (try another port mode in its setup).\n",
+         "  that reads back its control latch (try another port mode in its setup).\n" +
+         kNoBounce,
      1,
      "",
      {},
@@ -352,19 +366,39 @@ const Case kCases[] = {
               "0x6f", "0xc4"),
      OkFrom(kUp, kDown) + Said(kLeft, "not checked: it reads held from the start") +
          OkFrom(kRight, kFire4),
-     "7 of 8 lines right.\n" + Said(kLeft, "reads held from the start"), 1, kLeftHeldErr},
+     "7 of 8 lines right.\n" + Said(kLeft, "reads held from the start") + kNoBounce, 1,
+     kLeftHeldErr},
     // 8: a line stuck in an earlier step is read again before its own.
     {"freed", "check-freed.scn", Head(4),
      OkFrom(kUp, kLeft) +
-         Step(kRight, "ok", Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
+         Step(kRight, kOkHeld, Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
          OkFrom(kFire1, kFire4),
-     "8 of 8 lines right.\n", 0},
+     std::string("8 of 8 lines right.\n") + kNoBounce, 0},
+    // The switches' timing on the scenario's stepped clock: clean, bounces
+    // of 1, 4 and 12 ms closing and opening, the long one named with what it
+    // does, an opening too short to count and a drop-out while held.
+    {"timing",
+     "check-timing.scn",
+     Head(4),
+     Ok(kUp) + Step(kDown, "ok, bounced 1.0 ms\nKeep holding") +
+         Step(kLeft, "ok, bounced 4.0 ms\nKeep holding") +
+         Step(kRight, std::string("ok, bounced 12.0 ms\n") + kDoubles + "\nKeep holding",
+              Said(kRight, "bounced 12.0 ms when let go") + kDoubles + "\n") +
+         Step(kFire1, "ok, no bounce\nKeep holding\n" + Said(kFire1, kDropOut) +
+                          "  a hold that breaks: a game sees a let go and a new push"),
+     "5 of 5 lines right.\n" + Said(kFire1, kDropOut) + "FIRE_2 to FIRE_4 not asked for (" +
+         kButtonsWord +
+         " 1).\n"
+         "Longest bounce 12.0 ms: lptpad-input --debounce 12 suits this stick.\n",
+     0,
+     "",
+     {kButtonsWord, "1"}},
     // 11: a one-button stick on a four-button port, said so.
     {"one_button_stick",
      "check-one-button-stick.scn",
      Head(4),
      OkFrom(kUp, kFire1),
-     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n",
+     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n" + kNoBounce,
      0,
      "",
      {kButtonsWord, "1"}},
@@ -454,6 +488,106 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Check, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.name);
                          });
+
+// The figure in milliseconds that the line starting with `head` gives
+// after `word`, 0 for "no bounce"; -1 when there is no such line.
+double FigureOf(const std::string& out, const std::string& head, const std::string& word)
+{
+    for (const std::string& line : Lines(out)) {
+        if (line.rfind(head, 0) != 0)
+            continue;
+        if (line.find(word + "no bounce") != std::string::npos)
+            return 0;
+        const std::size_t at = line.find(word);
+        if (at == std::string::npos)
+            continue;
+        return std::stod(line.substr(at + word.size()));
+    }
+    return -1;
+}
+
+// What a run of the timing case got wrong against its script, each figure
+// allowed within_ms: one line per fault, empty when all is as scripted.
+// The window to use is the longest bounce rounded up to whole
+// milliseconds.  UP's opening of 0.05 ms while held is no drop-out when
+// the figures are held to a tenth; to two, it may be seen as one of a
+// sampling period or two.
+std::string TimingFaults(const Traced& t, double within_ms)
+{
+    struct Figure {
+        std::string head;
+        std::string word;
+        double script_ms;
+    };
+    const std::string ok = "ok, ";
+    const Figure figures[] = {
+        {kAsked[kUp], ok, 0},
+        {kAsked[kDown], ok + "bounced ", 1},
+        {kAsked[kLeft], ok + "bounced ", 4},
+        {kAsked[kRight], ok + "bounced ", 12},
+        {std::string(kAsked[kRight]) + "bounced ", "bounced ", 12}, // when let go
+        {kAsked[kFire1], ok, 0},
+        {std::string(kAsked[kFire1]) + "dropped", "dropped out for ", 0.5},
+        {"Longest bounce ", "Longest bounce ", 12},
+    };
+    std::string faults;
+    if (t.run.exit_code != 0)
+        faults += "exit code " + std::to_string(t.run.exit_code) + "\n";
+    for (const Figure& f : figures) {
+        const double got = FigureOf(t.run.out, f.head, f.word);
+        if (got < 0 || std::fabs(got - f.script_ms) > within_ms + 1e-9)
+            faults +=
+                f.head + ": " + std::to_string(got) + " for " + std::to_string(f.script_ms) + "\n";
+    }
+    const double longest = FigureOf(t.run.out, "Longest bounce ", "Longest bounce ");
+    const int window = static_cast<int>(std::ceil(longest - 1e-9));
+    if (t.run.out.find("lptpad-input --debounce " + std::to_string(window) + " suits") ==
+        std::string::npos)
+        faults += "no window of " + std::to_string(window) + " ms\n";
+    const double up_drop =
+        FigureOf(t.run.out, std::string(kAsked[kUp]) + "dropped", "dropped out for ");
+    if (up_drop >= 0 && (within_ms <= 0.1 || std::fabs(up_drop - 0.05) > within_ms + 1e-9))
+        faults +=
+            "UP's opening of 0.05 ms named as a drop-out of " + std::to_string(up_drop) + " ms\n";
+    return faults;
+}
+
+// The timing case's figures against its script: on the stepped clock
+// within a tenth of a millisecond, the figures' own resolution; on real
+// time within two sampling periods, 0.2 ms.  A machine shared with other
+// work may keep the program off the processor for longer than that at
+// any moment, which no sampling can help, so on real time one run in
+// three is enough.
+TEST(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
+{
+    const std::vector<std::string> args{kCheckWord, "1", kButtonsWord, "1"};
+    const Traced stepped_run = RunCheck(kScenarios + "/check-timing.scn", args, {}, false);
+    EXPECT_EQ(TimingFaults(stepped_run, 0.1), "") << stepped_run.run.out;
+#if defined(LPTPAD_COM) && defined(LPTPAD_SANITIZED)
+    // Under the sanitizers the emulator takes longer than 0.1 ms for a pass
+    // of LPTPAD.COM, and on real time that, not the program, sets how often
+    // it samples.
+    return;
+#endif
+    std::ifstream in(kScenarios + "/check-timing.scn");
+    const std::string stepped((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    const std::size_t clock = stepped.find("clock step");
+    ASSERT_NE(clock, std::string::npos);
+    const std::string real_time = TempPath("timing-real.scn");
+    std::ofstream(real_time) << stepped.substr(0, clock)
+                             << stepped.substr(stepped.find('\n', clock) + 1);
+    std::string faults;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Traced t = RunCheck(real_time, args, {}, false);
+        faults = TimingFaults(t, 0.2);
+        if (faults.empty())
+            break;
+        std::printf("real time, run %d:\n%s", attempt + 1, faults.c_str());
+    }
+    EXPECT_EQ(faults, "") << "three runs on real time off the script";
+    unlink(real_time.c_str());
+}
 
 #ifdef LPTPAD_COM
 // The BIOS count goes back to 0 at midnight: a check that runs across it
@@ -600,8 +734,11 @@ TEST(CheckOutput, TheDemoSaysFirstThatItsStickDoesNotAnswer)
 }
 
 // While it waits for the user the check gives the processor away between
-// its samples, so seconds of waiting cost a small part of that in CPU time.
-// (DOS runs nothing else, and the check there never rests.)
+// its samples, so seconds of waiting cost well under a core in CPU time.
+// It samples at least every 0.1 ms, about 14,000 wake-ups a second: on the
+// shared virtual machine it was built on that is a third of a core (0.69 s
+// in 2.0 s), where a wake-up costs tens of microseconds; half a core is
+// the bound.  (DOS runs nothing else, and the check there never rests.)
 TEST(CheckOutput, WaitingForTheUserTakesLittleProcessorTime)
 {
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -620,7 +757,7 @@ TEST(CheckOutput, WaitingForTheUserTakesLittleProcessorTime)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the scenario's key ends the check";
     EXPECT_GE(wall.count(), 2.0) << "the key comes 2 s after start";
-    EXPECT_LT(cpu, wall.count() / 4) << cpu << " s of CPU in " << wall.count() << " s";
+    EXPECT_LT(cpu, wall.count() / 2) << cpu << " s of CPU in " << wall.count() << " s";
 }
 #endif
 
