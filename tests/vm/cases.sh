@@ -1,8 +1,27 @@
 # shellcheck shell=bash
-# Shared by the boots' runners: the guest's cases, read from its console
-# log, against the expected files of the boot.  The runner sets console
-# (the log), work (its folder, where each case's output is kept) and
-# source (the folder of tests/vm) before it calls these.
+# Shared by the boots' runners: how a runner skips or fails, and the
+# guest's cases, read from its console log, against the expected files of
+# the boot.  The runner sets console (the log), work (its folder, where
+# each case's output is kept) and source (the folder of tests/vm) before it
+# compares.
+
+readonly kSkip=77
+
+# A boot that cannot be had here is skipped, except where CI asks for
+# every boot.
+skip() {
+    if [[ ${LPTPAD_VM_REQUIRED-} == 1 ]]; then
+        echo "FAIL (LPTPAD_VM_REQUIRED=1, so this may not be skipped): $*"
+        exit 1
+    fi
+    echo "skipped: $*"
+    exit $kSkip
+}
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
 
 show_console() {
     echo "---- QEMU's own output:"

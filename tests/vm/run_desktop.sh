@@ -18,7 +18,6 @@
 # boot under it comes back.
 set -uo pipefail
 
-readonly kSkip=77
 # About 60 s under KVM on an idle machine; TCG emulates every instruction
 # of a whole systemd boot and is allowed many times that.
 readonly kKvmSeconds=420
@@ -30,19 +29,8 @@ shift 9
 [[ ${1-} == "--" ]] && shift
 qemu_args=("$@")
 
-skip() {
-    if [[ ${LPTPAD_VM_REQUIRED-} == 1 ]]; then
-        echo "FAIL (LPTPAD_VM_REQUIRED=1, so this may not be skipped): $*"
-        exit 1
-    fi
-    echo "skipped: $*"
-    exit $kSkip
-}
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+# shellcheck source=cases.sh
+. "$source/cases.sh"
 
 export PATH=$PATH:/usr/sbin:/sbin
 [[ -n $qemu && -x $qemu ]] || skip "qemu-system-x86_64 is not installed (Debian package qemu-system-x86)"
@@ -118,9 +106,6 @@ timeout --kill-after=5 "$limit" "$qemu" -accel "$accel" -m 1024 -smp 2 -nodefaul
     "${qemu_args[@]}" </dev/null >"$work/qemu.log" 2>&1
 status=$?
 echo "boot $boot: QEMU ended with $status after $((SECONDS - start)) s"
-
-# shellcheck source=cases.sh
-. "$source/cases.sh"
 
 if [[ ! -f $console ]] || ! tr -d '\r' <"$console" | grep -x '@@@ done' >/dev/null; then
     [[ $status -eq 124 || $status -eq 137 ]] && echo "FAIL: the boot took more than $limit s"

@@ -30,7 +30,6 @@
 # is a failure instead.  LPTPAD_VM_ACCEL=tcg|kvm overrides the probe.
 set -uo pipefail
 
-readonly kSkip=77
 # One boot of the suite takes about 15 s under TCG on an idle machine; a
 # two-core machine running all boots at once is allowed well over that.
 readonly kBootSeconds=150
@@ -42,19 +41,8 @@ shift 12
 [[ ${1-} == "--" ]] && shift
 qemu_args=("$@")
 
-skip() {
-    if [[ ${LPTPAD_VM_REQUIRED-} == 1 ]]; then
-        echo "FAIL (LPTPAD_VM_REQUIRED=1, so this may not be skipped): $*"
-        exit 1
-    fi
-    echo "skipped: $*"
-    exit $kSkip
-}
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+# shellcheck source=cases.sh
+. "$source/cases.sh"
 
 [[ -n $qemu && -x $qemu ]] || skip "qemu-system-x86_64 is not installed (Debian package qemu-system-x86)"
 setcap=$(PATH=$PATH:/usr/sbin:/sbin command -v setcap) ||
@@ -217,9 +205,6 @@ timeout --kill-after=5 "$kBootSeconds" "$qemu" -accel "$accel" -m 256 -nodefault
     </dev/null >"$work/qemu.log" 2>&1
 status=$?
 echo "boot $boot: QEMU ended with $status after $((SECONDS - start)) s"
-
-# shellcheck source=cases.sh
-. "$source/cases.sh"
 
 # grep -q would leave tr writing to a closed pipe, which pipefail takes for
 # a failure when the console is long: every search reads to the end.
