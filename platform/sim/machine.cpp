@@ -1,16 +1,11 @@
+// The simulated PC itself: its ports, the devices on them, the BIOS
+// table and the schedule by which the joystick moves.
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "platform/backend/quote.h"
 #include "platform/backend/table_text.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/sim.h"
 #include "portio/bios_table.h"
 #include "portio/lpt_registers.h"
@@ -63,23 +58,13 @@ struct Machine {
     std::uint64_t cycle = 0;
     std::uint64_t start_us = 0;   // on the real clock
     std::uint64_t virtual_us = 0; // the clock itself, when the scenario steps it
-    std::FILE* trace = nullptr;
 };
 
-// The trace outlives SimLoad, which tests and benchmarks call many times.
-struct TraceFile {
-    std::string path;
-    // The first failure to write it, after which nothing more is written.
-    int error = 0;
-};
-
-TraceFile g_trace;
-
-Machine g;
+Machine g_machine;
 
 SimPort* Find(std::uint16_t addr)
 {
-    for (SimPort& p : g.ports) {
+    for (SimPort& p : g_machine.ports) {
         if (static_cast<std::uint16_t>(addr - p.config.base) < kLptRegisters)
             return &p;
     }
@@ -97,7 +82,7 @@ SimLines Pulled(const SimPort& p)
 {
     if (p.config.device != DeviceKind::kJoystick || !DrivesData(p) || p.data != kLptPadDataPower)
         return 0;
-    return g.lines & SimLinesWired(p.config.buttons);
+    return g_machine.lines & SimLinesWired(p.config.buttons);
 }
 
 // The bits of the register at offset whose pins the pulled lines hold low.
@@ -168,27 +153,6 @@ std::uint8_t Read(std::uint16_t addr)
     }
 }
 
-// A trace cut short must not pass for a whole one: the first failure is
-// kept for the exit and ends the tracing.
-void RememberTraceError(int error)
-{
-    if (!g_trace.error)
-        g_trace.error = error ? error : EIO;
-}
-
-void TraceFailed()
-{
-    RememberTraceError(errno);
-    std::fclose(g.trace);
-    g.trace = nullptr;
-}
-
-void Trace(const char* op, unsigned a, unsigned v)
-{
-    if (std::fprintf(g.trace, "%s 0x%x 0x%x\n", op, a, v) < 0)
-        TraceFailed();
-}
-
 std::uint64_t NowUs()
 {
     timespec t{};
@@ -201,18 +165,18 @@ std::uint64_t NowUs()
 // however seldom the program looks.
 std::uint64_t ElapsedUs()
 {
-    return g.scenario.clock_step_us ? g.virtual_us : NowUs() - g.start_us;
+    return g_machine.scenario.clock_step_us ? g_machine.virtual_us : NowUs() - g_machine.start_us;
 }
 
 // What moves a stepped clock on: a port access or an idle.
 void Step()
 {
-    g.virtual_us += g.scenario.clock_step_us;
+    g_machine.virtual_us += g_machine.scenario.clock_step_us;
 }
 
 bool Reached(const SimWhen& when, std::uint64_t us)
 {
-    return when.timed ? us >= when.value : g.key_tests >= when.value;
+    return when.timed ? us >= when.value : g_machine.key_tests >= when.value;
 }
 
 // Applies the events of one kind that have fallen due, in the order of
@@ -220,7 +184,7 @@ bool Reached(const SimWhen& when, std::uint64_t us)
 void ApplyDue(const std::vector<SimEvent>& events, std::size_t* next, std::uint64_t us)
 {
     while (*next < events.size() && Reached(events[*next].when, us))
-        g.lines = events[(*next)++].lines;
+        g_machine.lines = events[(*next)++].lines;
 }
 
 // Runs at power-on and on every key test, the only moments times are
@@ -229,24 +193,24 @@ void ApplyDue(const std::vector<SimEvent>& events, std::size_t* next, std::uint6
 // the last word; the order is documented with the scenario statements.
 void Advance()
 {
-    ApplyDue(g.counted, &g.next_counted, 0);
-    const std::uint64_t period = g.scenario.repeat_us;
-    if (g.timed.empty() || (g.next_timed == g.timed.size() && !period))
+    ApplyDue(g_machine.counted, &g_machine.next_counted, 0);
+    const std::uint64_t period = g_machine.scenario.repeat_us;
+    if (g_machine.timed.empty() || (g_machine.next_timed == g_machine.timed.size() && !period))
         return; // no clock to read
     std::uint64_t us = ElapsedUs();
     if (period) {
         const std::uint64_t cycle = us / period;
-        if (cycle != g.cycle) {
+        if (cycle != g_machine.cycle) {
             // A cycle ends on its last moment, even when no key test saw
             // it; the new one starts from its beginning.
-            if (g.next_timed < g.timed.size() || cycle > g.cycle + 1)
-                g.lines = g.timed.back().lines;
-            g.cycle = cycle;
-            g.next_timed = 0;
+            if (g_machine.next_timed < g_machine.timed.size() || cycle > g_machine.cycle + 1)
+                g_machine.lines = g_machine.timed.back().lines;
+            g_machine.cycle = cycle;
+            g_machine.next_timed = 0;
         }
         us %= period;
     }
-    ApplyDue(g.timed, &g.next_timed, us);
+    ApplyDue(g_machine.timed, &g_machine.next_timed, us);
 }
 
 std::vector<SimEvent> SortedEvents(const std::vector<SimEvent>& events, bool timed)
@@ -262,10 +226,7 @@ std::vector<SimEvent> SortedEvents(const std::vector<SimEvent>& events, bool tim
     return out;
 }
 
-std::string CannotWriteTrace(const std::string& path, int error)
-{
-    return "cannot write trace file " + Quote(path, kShownNameMax) + ": " + std::strerror(error);
-}
+} // namespace
 
 // What the scenario put in the table, for the lines after "does not
 // exist".  Each slot is looked up once more, as a program on the real
@@ -274,130 +235,30 @@ std::string SimWhereLooked()
 {
     for (std::int16_t n = 1; n <= kLptSlots; ++n)
         (void)SimGetLptBase(n);
-    return LptTableText(kLptTableInMemory, g.scenario.lpt, g.base_kib);
+    return LptTableText(kLptTableInMemory, g_machine.scenario.lpt, g_machine.base_kib);
 }
 
 // Writes the registers as the program leaves them, after the driver's exit
 // routine has put them back, and closes the trace.
 bool SimFinish(std::string* error)
 {
-    if (g.trace) {
-        for (const SimPort& p : g.ports) {
-            if (std::fprintf(g.trace, "final 0x%x data=0x%x ctrl=0x%x\n", p.config.base, p.data,
-                             p.ctrl) < 0) {
-                TraceFailed();
-                break;
-            }
-        }
-    }
-    if (g.trace) {
-        // The end of a buffered trace is written only now, and a file
-        // system may refuse it as late as the close.
-        if (std::fflush(g.trace) != 0)
-            RememberTraceError(errno);
-        if (std::fclose(g.trace) != 0)
-            RememberTraceError(errno);
-        g.trace = nullptr;
-    }
-    if (!g_trace.error)
-        return true;
-    *error = CannotWriteTrace(g_trace.path, g_trace.error);
-    return false;
+    for (const SimPort& p : g_machine.ports)
+        SimTrace("final 0x%x data=0x%x ctrl=0x%x\n", p.config.base, p.data, p.ctrl);
+    return SimTraceClose(error);
 }
-
-// Nothing but a regular file of a bounded size is read: a FIFO or a device
-// would block the start or feed it without end.
-constexpr std::size_t kMaxScenarioBytes = 1024 * 1024;
-constexpr char kTooLarge[] = "is larger than 1 MiB";
-
-bool ReadScenarioFile(const char* path, std::string* text, struct stat* st, std::string* error)
-{
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *error =
-            "cannot open scenario file " + Quote(path, kShownNameMax) + ": " + std::strerror(errno);
-        return false;
-    }
-    const char* problem = nullptr;
-    if (fstat(fd, st) != 0) {
-        problem = std::strerror(errno);
-    } else if (!S_ISREG(st->st_mode)) {
-        problem = "not a regular file";
-    } else if (static_cast<std::uint64_t>(st->st_size) > kMaxScenarioBytes) {
-        problem = kTooLarge;
-    } else {
-        // The size fstat gives is not the last word: files under /proc say
-        // 0, and a file may grow while it is read.  One byte past the limit
-        // is enough to know it is over.
-        text->reserve(static_cast<std::size_t>(st->st_size) + 1);
-        // Whole chunks, since some files under /proc refuse a read of an
-        // odd length; what comes past the limit is dropped.
-        char chunk[16384];
-        while (text->size() <= kMaxScenarioBytes) {
-            const ssize_t n = read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                problem = std::strerror(errno);
-                break;
-            }
-            if (n == 0)
-                break;
-            text->append(
-                chunk, std::min(static_cast<std::size_t>(n), kMaxScenarioBytes + 1 - text->size()));
-        }
-        if (!problem && text->size() > kMaxScenarioBytes)
-            problem = kTooLarge;
-    }
-    close(fd);
-    if (problem) {
-        *error = Shown(path, kShownNameMax) + ": " + problem;
-        return false;
-    }
-    return true;
-}
-
-// Opens the trace without truncating it first, so that a trace that names
-// the scenario file is refused with the file still whole.
-std::FILE* OpenTrace(const char* path, const struct stat* scenario, std::string* error)
-{
-    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0) {
-        if (scenario && st.st_dev == scenario->st_dev && st.st_ino == scenario->st_ino) {
-            close(fd);
-            *error = "trace file " + Quote(path, kShownNameMax) +
-                     " is the scenario file; name another file for the trace";
-            return nullptr;
-        }
-        // Only a regular file has a length to cut; a device or a pipe is
-        // written as it is.
-        if (!S_ISREG(st.st_mode) || ftruncate(fd, 0) == 0) {
-            if (std::FILE* out = fdopen(fd, "w"))
-                return out;
-        }
-    }
-    const int saved = errno;
-    if (fd >= 0)
-        close(fd);
-    *error = CannotWriteTrace(path, saved);
-    return nullptr;
-}
-
-} // namespace
 
 void SimLoad(const Scenario& scenario)
 {
-    if (g.trace)
-        std::fclose(g.trace);
-    g = Machine{};
-    g.scenario = scenario;
-    g.base_kib = scenario.lpt4_ebda ? kEbdaBaseKiB : kFullBaseKiB;
+    SimTraceDrop();
+    g_machine = Machine{};
+    g_machine.scenario = scenario;
+    g_machine.base_kib = scenario.lpt4_ebda ? kEbdaBaseKiB : kFullBaseKiB;
     for (const SimPortConfig& c : scenario.ports)
-        g.ports.push_back(SimPort{c, c.data, static_cast<std::uint8_t>(c.ctrl & kCtrlWritable)});
-    g.counted = SortedEvents(scenario.events, false);
-    g.timed = SortedEvents(scenario.events, true);
-    g.start_us = NowUs();
+        g_machine.ports.push_back(
+            SimPort{c, c.data, static_cast<std::uint8_t>(c.ctrl & kCtrlWritable)});
+    g_machine.counted = SortedEvents(scenario.events, false);
+    g_machine.timed = SortedEvents(scenario.events, true);
+    g_machine.start_us = NowUs();
     Advance();
 }
 
@@ -405,16 +266,14 @@ std::uint16_t SimInByte(std::uint16_t addr)
 {
     Step();
     const std::uint8_t v = Read(addr);
-    if (g.trace)
-        Trace("in", addr, v);
+    SimTrace("in 0x%x 0x%x\n", addr, v);
     return v;
 }
 
 void SimOutByte(std::uint16_t addr, std::uint8_t value)
 {
     Step();
-    if (g.trace)
-        Trace("out", addr, value);
+    SimTrace("out 0x%x 0x%x\n", addr, value);
     SimPort* p = Find(addr);
     if (!p)
         return;
@@ -435,25 +294,24 @@ std::uint16_t SimInWord(std::uint16_t addr)
     Step();
     const auto v =
         static_cast<std::uint16_t>(Read(addr) | Read(static_cast<std::uint16_t>(addr + 1)) << 8);
-    if (g.trace)
-        Trace("inw", addr, v);
+    SimTrace("inw 0x%x 0x%x\n", addr, v);
     return v;
 }
 
 std::uint16_t SimGetLptBase(std::int16_t n)
 {
     const std::uint16_t base =
-        LptSlotExists(n) ? LptBaseFromTable(n, g.scenario.lpt[n - 1], g.base_kib) : 0;
-    if (g.trace && std::fprintf(g.trace, "lpt %d 0x%x\n", n, base) < 0)
-        TraceFailed();
+        LptSlotExists(n) ? LptBaseFromTable(n, g_machine.scenario.lpt[n - 1], g_machine.base_kib)
+                         : 0;
+    SimTrace("lpt %d 0x%x\n", n, base);
     return base;
 }
 
 void SimBiosData(std::uint16_t lpt[kLptSlots], std::uint16_t* base_kib)
 {
     for (int i = 0; i < kLptSlots; ++i)
-        lpt[i] = g.scenario.lpt[i];
-    *base_kib = g.base_kib;
+        lpt[i] = g_machine.scenario.lpt[i];
+    *base_kib = g_machine.base_kib;
 }
 
 std::uint64_t SimElapsedUs()
@@ -463,7 +321,7 @@ std::uint64_t SimElapsedUs()
 
 bool SimStepsClock()
 {
-    return g.scenario.clock_step_us != 0;
+    return g_machine.scenario.clock_step_us != 0;
 }
 
 void SimIdle()
@@ -473,45 +331,16 @@ void SimIdle()
 
 void SimTick()
 {
-    ++g.key_tests;
+    ++g_machine.key_tests;
     Advance();
 }
 
 KeyAnswer SimKeyTest()
 {
     SimTick();
-    if (!g.scenario.has_key)
+    if (!g_machine.scenario.has_key)
         return kAskKeyboard;
-    return Reached(g.scenario.key, g.scenario.key.timed ? ElapsedUs() : 0) ? kKeyWaiting : kNoKey;
-}
-
-bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backend,
-                     std::string* error)
-{
-    std::string text;
-    const std::string name = machine;
-    struct stat scenario_file;
-    const bool from_file = name != "demo";
-    if (!from_file) {
-        text = kDemoScenario;
-    } else if (!ReadScenarioFile(machine, &text, &scenario_file, error)) {
-        return false;
-    }
-    Scenario scenario;
-    if (!ParseScenario(text, name, &scenario, error))
-        return false;
-    std::FILE* out = nullptr;
-    if (trace && *trace) {
-        out = OpenTrace(trace, from_file ? &scenario_file : nullptr, error);
-        if (!out)
-            return false;
-    }
-    SimLoad(scenario);
-    g.trace = out;
-    g_trace = TraceFile{trace && *trace ? trace : "", 0};
-    *backend =
-        PortBackend{SimInByte,      SimOutByte,   SimInWord,
-                    SimGetLptBase,  SimKeyTest,   SimFinish,
-                    SimWhereLooked, SimElapsedUs, scenario.clock_step_us ? SimIdle : nullptr};
-    return true;
+    return Reached(g_machine.scenario.key, g_machine.scenario.key.timed ? ElapsedUs() : 0)
+               ? kKeyWaiting
+               : kNoKey;
 }

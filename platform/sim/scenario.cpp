@@ -141,6 +141,15 @@ struct PendingDevice {
 
 class Parser {
 public:
+    // One statement of the language: the word it starts with, what reads
+    // the rest, and the form shown after "expected " when that fails.
+    struct StatementKind {
+        std::string_view verb;
+        bool (Parser::*handler)(const Words&);
+        std::string_view usage;
+    };
+    static const StatementKind kStatements[];
+
     Parser(std::string_view name, Scenario* out, std::string* error)
         : name_(name), out_(out), error_(error)
     {
@@ -201,30 +210,19 @@ private:
         return true;
     }
 
-    bool Statement(const Words& w)
+    // Defined after the table, which it reads.
+    bool Statement(const Words& w);
+
+    // The statement being read was not written as its table entry says.
+    bool Usage()
     {
-        const std::string verb = Lower(w[0]);
-        if (verb == "lpt")
-            return Lpt(w);
-        if (verb == "port")
-            return Port(w);
-        if (verb == "joystick" || verb == "printer")
-            return Device(w, verb == "joystick" ? DeviceKind::kJoystick : DeviceKind::kPrinter);
-        if (verb == "at")
-            return At(w);
-        if (verb == "key")
-            return Key(w);
-        if (verb == "repeat")
-            return Repeat(w);
-        if (verb == "clock")
-            return Clock(w);
-        return Fail("unknown statement " + Quote(w[0]));
+        return Fail("expected " + std::string(statement_->usage));
     }
 
     bool Lpt(const Words& w)
     {
         if (w.size() != 3)
-            return Fail("expected 'lpt N ADDR'");
+            return Usage();
         std::uint64_t n;
         if (!ParseNumber(w[1], kLptSlots, &n) || n < 1)
             return Fail("printer port slot must be 1 to " + std::to_string(kLptSlots) + ", not " +
@@ -246,7 +244,7 @@ private:
     bool Port(const Words& w)
     {
         if (w.size() < 3)
-            return Fail("expected 'port ADDR KIND [options]'");
+            return Usage();
         SimPortConfig p;
         if (!Address(w[1], &p.base))
             return false;
@@ -313,12 +311,21 @@ private:
         return Byte(value, 0xff, &p->ctrl_constant, "control value (pins, latch or a byte)");
     }
 
+    bool Joystick(const Words& w)
+    {
+        return Device(w, DeviceKind::kJoystick);
+    }
+
+    bool Printer(const Words& w)
+    {
+        return Device(w, DeviceKind::kPrinter);
+    }
+
     bool Device(const Words& w, DeviceKind kind)
     {
         const bool joystick = kind == DeviceKind::kJoystick;
         if (w.size() < 2 || w.size() > (joystick ? 3u : 2u))
-            return Fail(joystick ? "expected 'joystick ADDR [buttons=1|4]'"
-                                 : "expected 'printer ADDR'");
+            return Usage();
         PendingDevice d{line_, 0, kind, kLptPadMaxButtons};
         if (!Address(w[1], &d.addr))
             return false;
@@ -336,7 +343,7 @@ private:
     bool At(const Words& w)
     {
         if (w.size() < 3)
-            return Fail("expected 'at WHEN LINES...' or 'at WHEN none'");
+            return Usage();
         SimEvent e;
         if (!ParseWhen(w[1], &e.when))
             return BadMoment(w[1]);
@@ -366,7 +373,7 @@ private:
     bool Key(const Words& w)
     {
         if (w.size() != 2)
-            return Fail("expected 'key WHEN'");
+            return Usage();
         if (out_->has_key)
             return Fail("a second 'key' statement");
         if (!ParseWhen(w[1], &out_->key))
@@ -379,7 +386,7 @@ private:
     {
         SimWhen period;
         if (w.size() != 2 || !ParseWhen(w[1], &period) || !period.timed || period.value == 0)
-            return Fail("expected 'repeat TIME' with a time such as 4s");
+            return Usage();
         if (out_->repeat_us)
             return Fail("a second 'repeat' statement");
         out_->repeat_us = period.value;
@@ -394,7 +401,7 @@ private:
         SimWhen step;
         if (w.size() != 3 || Lower(w[1]) != "step" || !ParseWhen(w[2], &step) || !step.timed ||
             step.value == 0 || step.value > 1000000)
-            return Fail("expected 'clock step TIME' with a time from 1us to 1s, such as 10us");
+            return Usage();
         if (out_->clock_step_us)
             return Fail("a second 'clock' statement");
         out_->clock_step_us = step.value;
@@ -433,6 +440,7 @@ private:
     }
 
     std::string_view name_;
+    const StatementKind* statement_ = nullptr;
     Scenario* out_;
     std::string* error_;
     int line_ = 0;
@@ -449,7 +457,41 @@ private:
     std::string_view period_word_;
 };
 
+// Every statement is here and only here: the manual page and the fuzzer's
+// dictionary are checked against this table, and the usage texts are
+// quoted by the manual's list of errors.
+const Parser::StatementKind Parser::kStatements[] = {
+    {"lpt", &Parser::Lpt, "'lpt N ADDR'"},
+    {"port", &Parser::Port, "'port ADDR KIND [options]'"},
+    {"joystick", &Parser::Joystick, "'joystick ADDR [buttons=1|4]'"},
+    {"printer", &Parser::Printer, "'printer ADDR'"},
+    {"at", &Parser::At, "'at WHEN LINES...' or 'at WHEN none'"},
+    {"key", &Parser::Key, "'key WHEN'"},
+    {"repeat", &Parser::Repeat, "'repeat TIME' with a time such as 4s"},
+    {"clock", &Parser::Clock, "'clock step TIME' with a time from 1us to 1s, such as 10us"},
+};
+
+bool Parser::Statement(const Words& w)
+{
+    const std::string verb = Lower(w[0]);
+    for (const StatementKind& kind : kStatements) {
+        if (verb == kind.verb) {
+            statement_ = &kind;
+            return (this->*kind.handler)(w);
+        }
+    }
+    return Fail("unknown statement " + Quote(w[0]));
+}
+
 } // namespace
+
+std::vector<ScenarioStatement> ScenarioStatements()
+{
+    std::vector<ScenarioStatement> out;
+    for (const Parser::StatementKind& kind : Parser::kStatements)
+        out.push_back(ScenarioStatement{kind.verb, kind.usage});
+    return out;
+}
 
 bool ParseScenario(std::string_view text, std::string_view name, Scenario* out, std::string* error)
 {

@@ -78,5 +78,14 @@ constexpr std::uint16_t kFullBaseKiB = 640;
 [[nodiscard]] bool ParseScenario(std::string_view text, std::string_view name, Scenario* out,
                                  std::string* error);
 
+// A statement of the scenario language as the parser knows it: its first
+// word, and the form that an error quotes after "expected ".
+struct ScenarioStatement {
+    std::string_view verb;
+    std::string_view usage;
+};
+// Every statement, in the parser's order, for the documents' checks.
+[[nodiscard]] std::vector<ScenarioStatement> ScenarioStatements();
+
 // The built-in machine behind LPTPAD_SIM=demo.
 extern const char kDemoScenario[];

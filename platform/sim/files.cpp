@@ -1,0 +1,199 @@
+// The scenario and trace files of the simulated PC, and the opening of
+// it from them.
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/backend/quote.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/sim.h"
+
+namespace {
+
+// The trace outlives SimLoad, which tests and benchmarks call many times.
+struct TraceFile {
+    std::FILE* stream = nullptr;
+    std::string path;
+    // The first failure to write it, after which nothing more is written.
+    int error = 0;
+};
+
+TraceFile g_trace;
+
+// A trace cut short must not pass for a whole one: the first failure is
+// kept for the exit and ends the tracing.
+void RememberTraceError(int error)
+{
+    if (!g_trace.error)
+        g_trace.error = error ? error : EIO;
+}
+
+void TraceFailed()
+{
+    RememberTraceError(errno);
+    std::fclose(g_trace.stream);
+    g_trace.stream = nullptr;
+}
+
+std::string CannotWriteTrace(const std::string& path, int error)
+{
+    return "cannot write trace file " + Quote(path, kShownNameMax) + ": " + std::strerror(error);
+}
+
+// Nothing but a regular file of a bounded size is read: a FIFO or a device
+// would block the start or feed it without end.
+constexpr std::size_t kMaxScenarioBytes = 1024 * 1024;
+constexpr char kTooLarge[] = "is larger than 1 MiB";
+
+bool ReadScenarioFile(const char* path, std::string* text, struct stat* st, std::string* error)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error =
+            "cannot open scenario file " + Quote(path, kShownNameMax) + ": " + std::strerror(errno);
+        return false;
+    }
+    const char* problem = nullptr;
+    if (fstat(fd, st) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISREG(st->st_mode)) {
+        problem = "not a regular file";
+    } else if (static_cast<std::uint64_t>(st->st_size) > kMaxScenarioBytes) {
+        problem = kTooLarge;
+    } else {
+        // The size fstat gives is not the last word: files under /proc say
+        // 0, and a file may grow while it is read.  One byte past the limit
+        // is enough to know it is over.
+        text->reserve(static_cast<std::size_t>(st->st_size) + 1);
+        // Whole chunks, since some files under /proc refuse a read of an
+        // odd length; what comes past the limit is dropped.
+        char chunk[16384];
+        while (text->size() <= kMaxScenarioBytes) {
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                problem = std::strerror(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            text->append(
+                chunk, std::min(static_cast<std::size_t>(n), kMaxScenarioBytes + 1 - text->size()));
+        }
+        if (!problem && text->size() > kMaxScenarioBytes)
+            problem = kTooLarge;
+    }
+    close(fd);
+    if (problem) {
+        *error = Shown(path, kShownNameMax) + ": " + problem;
+        return false;
+    }
+    return true;
+}
+
+// Opens the trace without truncating it first, so that a trace that names
+// the scenario file is refused with the file still whole.
+std::FILE* OpenTrace(const char* path, const struct stat* scenario, std::string* error)
+{
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0) {
+        if (scenario && st.st_dev == scenario->st_dev && st.st_ino == scenario->st_ino) {
+            close(fd);
+            *error = "trace file " + Quote(path, kShownNameMax) +
+                     " is the scenario file; name another file for the trace";
+            return nullptr;
+        }
+        // Only a regular file has a length to cut; a device or a pipe is
+        // written as it is.
+        if (!S_ISREG(st.st_mode) || ftruncate(fd, 0) == 0) {
+            if (std::FILE* out = fdopen(fd, "w"))
+                return out;
+        }
+    }
+    const int saved = errno;
+    if (fd >= 0)
+        close(fd);
+    *error = CannotWriteTrace(path, saved);
+    return nullptr;
+}
+
+} // namespace
+
+bool SimTracing()
+{
+    return g_trace.stream != nullptr;
+}
+
+void SimTrace(const char* format, ...)
+{
+    if (!g_trace.stream)
+        return;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vfprintf(g_trace.stream, format, args);
+    va_end(args);
+    if (n < 0)
+        TraceFailed();
+}
+
+void SimTraceDrop()
+{
+    if (g_trace.stream)
+        std::fclose(g_trace.stream);
+    g_trace.stream = nullptr;
+}
+
+bool SimTraceClose(std::string* error)
+{
+    if (g_trace.stream) {
+        // The end of a buffered trace is written only now, and a file
+        // system may refuse it as late as the close.
+        if (std::fflush(g_trace.stream) != 0)
+            RememberTraceError(errno);
+        if (std::fclose(g_trace.stream) != 0)
+            RememberTraceError(errno);
+        g_trace.stream = nullptr;
+    }
+    if (!g_trace.error)
+        return true;
+    *error = CannotWriteTrace(g_trace.path, g_trace.error);
+    return false;
+}
+
+bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backend,
+                     std::string* error)
+{
+    std::string text;
+    const std::string name = machine;
+    struct stat scenario_file;
+    const bool from_file = name != "demo";
+    if (!from_file) {
+        text = kDemoScenario;
+    } else if (!ReadScenarioFile(machine, &text, &scenario_file, error)) {
+        return false;
+    }
+    Scenario scenario;
+    if (!ParseScenario(text, name, &scenario, error))
+        return false;
+    std::FILE* out = nullptr;
+    if (trace && *trace) {
+        out = OpenTrace(trace, from_file ? &scenario_file : nullptr, error);
+        if (!out)
+            return false;
+    }
+    SimLoad(scenario);
+    g_trace = TraceFile{out, trace && *trace ? trace : "", 0};
+    *backend =
+        PortBackend{SimInByte,      SimOutByte,   SimInWord,
+                    SimGetLptBase,  SimKeyTest,   SimFinish,
+                    SimWhereLooked, SimElapsedUs, scenario.clock_step_us ? SimIdle : nullptr};
+    return true;
+}
