@@ -8,7 +8,9 @@
 #  - dpkg-reconfigure, answering no through debconf's editor front end,
 #    takes them away (it knows no DPKG_ROOT, so it runs in a mount
 #    namespace that lays the throwaway root's /usr, dpkg database and
-#    debconf database over the system's);
+#    debconf database over the system's; where none can be made, as in a
+#    chroot, that step is left out and the test ends skipped after the
+#    others);
 #  - purging forgets the answer and the enabled instances' links to the
 #    package's template, under either /lib or /usr/lib, while a link of
 #    the same name to a unit of the administrator's own stays, and so does
@@ -89,17 +91,27 @@ expect_caps "$both" "the preseeded yes, then a reinstall"
 editor=$root/answer-no
 printf '#!/bin/sh\nsed -i "s|^%s=.*|%s=\\"no\\"|" "$1"\n' "$question" "$question" >"$editor"
 chmod 755 "$editor"
-unshare -m sh -c '
+# A chroot's root is no mount point, so unshare cannot make its mounts
+# private there: that step is then left out, the rest still checked.
+not_checked=
+if unshare -m true 2>/dev/null; then
+    unshare -m sh -c '
     mount -t overlay overlay -o "lowerdir=/usr,upperdir=$1/usr,workdir=$1/work-usr" /usr &&
         mount --bind "$1/var/lib/dpkg" /var/lib/dpkg &&
         mount --bind "$1/var/cache/debconf" /var/cache/debconf || exit 77
     DEBIAN_FRONTEND=editor EDITOR="$2" dpkg-reconfigure lptpad
 ' sh "$root" "$editor" >"$root"/reconfigure.log 2>&1
-rc=$?
-[ $rc -eq 77 ] && skip "no mount namespace with an overlay on /usr here, for dpkg-reconfigure"
-[ $rc -eq 0 ] || fail "dpkg-reconfigure lptpad failed ($rc): $(cat "$root"/reconfigure.log)"
-expect_answer false "dpkg-reconfigure answered no"
-expect_caps "$none" "dpkg-reconfigure answered no"
+    rc=$?
+else
+    rc=77
+fi
+if [ $rc -eq 77 ]; then
+    not_checked="dpkg-reconfigure, for want of a mount namespace with an overlay on /usr here"
+else
+    [ $rc -eq 0 ] || fail "dpkg-reconfigure lptpad failed ($rc): $(cat "$root"/reconfigure.log)"
+    expect_answer false "dpkg-reconfigure answered no"
+    expect_caps "$none" "dpkg-reconfigure answered no"
+fi
 
 # Enabled instances: two of the package's template, as systemctl enable
 # makes them on Debian 12 and later, and one of the administrator's own
@@ -121,3 +133,4 @@ done
 [ -L "$host_link" ] || fail "purge of $root removed $host_link on the running system"
 echo "ok: purge: the template's links gone, the administrator's and the running system's kept"
 expect_answer "" "purge"
+[ -z "$not_checked" ] || skip "not checked: $not_checked; every other step passed"
