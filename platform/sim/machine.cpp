@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/backend/quote.h"
-#include "platform/backend/table_text.h"
 #include "platform/sim/sim.h"
+#include "platform/strings/quote.h"
+#include "platform/strings/table_text.h"
 #include "portio/bios_table.h"
 #include "portio/lpt_registers.h"
 
