@@ -64,8 +64,13 @@ std::int64_t Load(const char* text)
 // In the child: what lptpad-input does after start-up, then exit.
 [[noreturn]] void RunChild(int fd, int rate, std::int64_t delay_ns, int debounce_ms)
 {
-    UseBackend(PortBackend{SimInByte, SimOutByte, SimInWord, SimGetLptBase, SimKeyTest, nullptr,
-                           nullptr, nullptr, nullptr});
+    PortBackend backend{};
+    backend.in_byte = SimInByte;
+    backend.out_byte = SimOutByte;
+    backend.in_word = SimInWord;
+    backend.get_lpt_base = SimGetLptBase;
+    backend.key_test = SimKeyTest;
+    UseBackend(backend);
     InstallStopSignals();
     const std::int16_t r = InitLptPad(1);
     if (r < 0)

@@ -75,28 +75,28 @@ int OpenUinput(const char* path, std::string* error)
 bool CreateInputDevice(int fd, const char* path, const std::string& name, const std::string& phys,
                        int buttons, std::string* error)
 {
-    if (!Ioctl(fd, UI_SET_EVBIT, EV_ABS) || !Ioctl(fd, UI_SET_EVBIT, EV_KEY)) {
-        *error = Refused(path, "UI_SET_EVBIT");
+    // Each request names itself in the refusal, so that a kernel which lacks
+    // one part of uinput is told apart from a path that is not uinput at all.
+    const auto step = [&](unsigned long request, auto arg, const char* request_name) {
+        if (Ioctl(fd, request, arg))
+            return true;
+        *error = Refused(path, request_name);
         return false;
-    }
-    for (int axis : kAxes) {
-        if (!Ioctl(fd, UI_SET_ABSBIT, axis)) {
-            *error = Refused(path, "UI_SET_ABSBIT");
+    };
+
+    if (!step(UI_SET_EVBIT, EV_ABS, "UI_SET_EVBIT") || !step(UI_SET_EVBIT, EV_KEY, "UI_SET_EVBIT"))
+        return false;
+    for (int axis : kAxes)
+        if (!step(UI_SET_ABSBIT, axis, "UI_SET_ABSBIT"))
             return false;
-        }
-    }
     for (int i = 0; i < LptPadLinesRead(buttons); ++i) {
         const InputLine& line = kInputLines[i];
-        if (line.type == EV_KEY && !Ioctl(fd, UI_SET_KEYBIT, line.code)) {
-            *error = Refused(path, "UI_SET_KEYBIT");
+        if (line.type == EV_KEY && !step(UI_SET_KEYBIT, line.code, "UI_SET_KEYBIT"))
             return false;
-        }
     }
 
-    if (!Ioctl(fd, UI_SET_PHYS, phys.c_str())) {
-        *error = Refused(path, "UI_SET_PHYS");
+    if (!step(UI_SET_PHYS, phys.c_str(), "UI_SET_PHYS"))
         return false;
-    }
 
     uinput_setup setup{};
     setup.id.bustype = BUS_PARPORT;
@@ -104,25 +104,17 @@ bool CreateInputDevice(int fd, const char* path, const std::string& name, const 
     setup.id.product = InputProduct(buttons);
     setup.id.version = kInputVersion;
     std::strncpy(setup.name, name.c_str(), sizeof setup.name - 1);
-    if (!Ioctl(fd, UI_DEV_SETUP, &setup)) {
-        *error = Refused(path, "UI_DEV_SETUP");
+    if (!step(UI_DEV_SETUP, &setup, "UI_DEV_SETUP"))
         return false;
-    }
     for (int axis : kAxes) {
         uinput_abs_setup abs{};
         abs.code = static_cast<__u16>(axis);
         abs.absinfo.minimum = -1;
         abs.absinfo.maximum = 1;
-        if (!Ioctl(fd, UI_ABS_SETUP, &abs)) {
-            *error = Refused(path, "UI_ABS_SETUP");
+        if (!step(UI_ABS_SETUP, &abs, "UI_ABS_SETUP"))
             return false;
-        }
     }
-    if (!Ioctl(fd, UI_DEV_CREATE, 0)) {
-        *error = Refused(path, "UI_DEV_CREATE");
-        return false;
-    }
-    return true;
+    return step(UI_DEV_CREATE, 0, "UI_DEV_CREATE");
 }
 
 void DestroyInputDevice(int fd)

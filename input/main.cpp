@@ -6,10 +6,10 @@
 #include "driver/lptpad.h"
 #include "input/device.h"
 #include "input/options.h"
-#include "input/platform.h"
 #include "input/refusals.h"
 #include "input/sampler.h"
 #include "input/sdl_mapping.h"
+#include "input/start_input.h"
 #include "platform/posix/console.h"
 #include "platform/posix/startup.h"
 #include "portio/services.h"
@@ -56,10 +56,10 @@ int main(int argc, char** argv)
     InstallStopSignals();
 
     const auto n = static_cast<std::int16_t>(options.port);
-    InputPlatform platform{};
-    if (!OpenPlatform(n, &platform, &error))
+    StartedInput started{};
+    if (!StartInput(n, &started, &error))
         return Fail(error);
-    const int fd = platform.uinput_fd;
+    const int fd = started.uinput_fd;
 
     // From here on the driver's exit routine puts the port back at exit,
     // on every path below.
@@ -78,11 +78,11 @@ int main(int argc, char** argv)
         return Fail(error);
 
     const std::string name = options.name.empty() ? DefaultDeviceName(options.port) : options.name;
-    const int kernel_port = platform.kernel_port ? platform.kernel_port(DataRegAddr) : -1;
+    const int kernel_port = started.kernel_port ? started.kernel_port(DataRegAddr) : -1;
     const std::string phys = PhysicalPath(options.port, kernel_port, DataRegAddr);
     if (!CreateInputDevice(fd, kUinputPath, name, phys, buttons, &error))
         return Fail(error);
-    const Sampling sampling{fd, buttons, kNsPerSecond / options.rate, platform.tick,
+    const Sampling sampling{fd, buttons, kNsPerSecond / options.rate, started.tick,
                             options.debounce_ms};
     const bool ok = RunSampling(sampling, &error);
     DestroyInputDevice(fd);

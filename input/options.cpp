@@ -8,8 +8,8 @@
 #include "input/debounce.h"
 #include "input/device.h"
 #include "input/sampler.h"
-#include "platform/backend/quote.h"
 #include "platform/common/command_line.h"
+#include "platform/strings/quote.h"
 #include "texts/version.h"
 
 const char kHelpText[] =

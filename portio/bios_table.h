@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "portio/lpt_registers.h"
+#include "texts/bios_table.h"
 
 // Linear address of the table of four little-endian base words (0040:0008).
 constexpr std::uint32_t kBiosLptTable = 0x408;
@@ -50,21 +51,8 @@ constexpr std::uint16_t kLptHighestBase = 0x10000 - kLptRegisters;
     return word;
 }
 
-// What the platforms say of the table when a port is missing: its four
-// words, as read from where, what the fourth one is when it holds the
-// EBDA's segment, and which words point into the system board's space.
-#define LPTPAD_TABLE_WORDS_TEXT "the BIOS table %s holds 0x%x, 0x%x, 0x%x, 0x%x"
-#define LPTPAD_TABLE_EBDA_TEXT                                                                     \
-    "its fourth word is the segment of the extended BIOS data area, not a port"
-#define LPTPAD_TABLE_SYSTEM_BOARD_TEXT                                                             \
-    "word %d, 0x%x, lies below 0x%x, which belongs to the system board, not a port"
-
-// Where a program that reads memory itself (DOS, the simulated PC) finds
-// the table, for LPTPAD_TABLE_WORDS_TEXT.
-constexpr const char* kLptTableInMemory = "at 0040:0008";
-
 // The table's words, then each word that is no port and why, in slot
-// order: a line each, a format of the texts above with "\n" at its end,
+// order: a line each, a format of texts/bios_table.h's with "\n" at its end,
 // to say(format, ...), which formats it as printf does.
 template <typename Say>
 void ExplainLptTable(const char* where, const std::uint16_t word[kLptSlots], std::uint16_t base_kib,

@@ -14,10 +14,6 @@
 // until WriteOutEachPrint.
 int Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// What every platform says, after its name, when a write of standard
-// output fails, with the system's reason.
-#define LPTPAD_CANNOT_WRITE_STDOUT_TEXT "cannot write standard output: %s"
-
 // One line on standard error, the diagnostic stream, with the program's
 // name and ": " in front, written out at once, after what standard output
 // still held.  Nothing that a script reading standard output relies on

@@ -5,8 +5,8 @@
 #include "portio/services.h"
 #include "tester/diagnose.h"
 #include "tester/survey.h"
-#include "tester/usage.h"
 #include "tester/wiring_check.h"
+#include "texts/usage.h"
 #include "texts/verdicts.h"
 #include "texts/version.h"
 

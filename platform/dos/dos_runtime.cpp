@@ -11,7 +11,8 @@
 #include "platform/dos/text_stream.h"
 #include "portio/services.h"
 #include "tester/lptpad_main.h"
-#include "tester/usage.h"
+#include "texts/output.h"
+#include "texts/usage.h"
 
 // The program's name as start.S puts it in front of its own errors.
 extern "C" const char error_prefix[];

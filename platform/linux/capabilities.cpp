@@ -114,10 +114,24 @@ bool AnySet(const unsigned set[2])
     return (set[0] | set[1]) != 0;
 }
 
+// Filled by name: the user's and the group's calls share signatures, and
+// the two swapped would still compile.
+constexpr CapabilitySys LinuxCapabilitySys()
+{
+    CapabilitySys sys{};
+    sys.getresuid = SysGetresuid;
+    sys.getresgid = SysGetresgid;
+    sys.setresuid = setresuid;
+    sys.setresgid = setresgid;
+    sys.prctl = SysPrctl;
+    sys.capset = SysCapset;
+    sys.capget = SysCapget;
+    return sys;
+}
+
 } // namespace
 
-const CapabilitySys kLinuxCapabilitySys = {SysGetresuid, SysGetresgid, setresuid, setresgid,
-                                           SysPrctl,     SysCapset,    SysCapget};
+const CapabilitySys kLinuxCapabilitySys = LinuxCapabilitySys();
 
 bool DropCapabilities(const CapabilitySys& sys, const char* name, std::string* error)
 {

@@ -45,7 +45,18 @@ int SysIoctl(int fd, unsigned long request)
     return ioctl(fd, request);
 }
 
-const LinuxSys kSystem = {SysOpen, pread, close, ioperm, SysIoctl};
+constexpr LinuxSys LinuxSystem()
+{
+    LinuxSys sys{};
+    sys.open = SysOpen;
+    sys.pread = pread;
+    sys.close = close;
+    sys.ioperm = ioperm;
+    sys.ioctl = SysIoctl;
+    return sys;
+}
+
+const LinuxSys kSystem = LinuxSystem();
 
 // Run after the driver's exit routine: the port is back as it was found
 // before other drivers may have it again.

@@ -13,9 +13,9 @@
 
 #include <linux/ppdev.h>
 
-#include "platform/backend/hex.h"
-#include "platform/backend/quote.h"
-#include "platform/backend/table_text.h"
+#include "platform/strings/hex.h"
+#include "platform/strings/quote.h"
+#include "platform/strings/table_text.h"
 #include "portio/bios_table.h"
 
 namespace {

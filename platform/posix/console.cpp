@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "portio/services.h"
+#include "texts/output.h"
 
 namespace {
 

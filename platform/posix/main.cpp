@@ -10,7 +10,7 @@
 #include "platform/posix/startup.h"
 #include "portio/services.h"
 #include "tester/lptpad_main.h"
-#include "tester/usage.h"
+#include "texts/usage.h"
 #include "texts/version.h"
 
 namespace {

@@ -33,11 +33,25 @@ const char* SysGetenv(const char* name)
     return std::getenv(name);
 }
 
+// Filled by name: several steps share one signature, and two of them
+// swapped would still compile.
+constexpr StartupSys HostStartupSys()
+{
+    StartupSys sys{};
+    sys.getenv = SysGetenv;
+    sys.started_privileged = StartedPrivileged;
+    sys.give_up_rights = GiveUpRaisedRights;
+    sys.open_simulated = OpenSimulatedPc;
+    sys.open_hardware = OpenHardware;
+    sys.drop_rights = DropHardwareRights;
+    sys.start_exit_work = StartExitWork;
+    sys.use = UseBackend;
+    return sys;
+}
+
 } // namespace
 
-const StartupSys kHostStartupSys = {SysGetenv,       StartedPrivileged, GiveUpRaisedRights,
-                                    OpenSimulatedPc, OpenHardware,      DropHardwareRights,
-                                    StartExitWork,   UseBackend};
+const StartupSys kHostStartupSys = HostStartupSys();
 
 bool OpenBackendOn(const StartupSys& sys, const PrivilegedStep* privileged, bool* simulated,
                    std::string* error)

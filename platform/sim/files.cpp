@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/backend/quote.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/sim.h"
+#include "platform/strings/quote.h"
 
 namespace {
 
@@ -191,9 +191,15 @@ bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backen
     }
     SimLoad(scenario);
     g_trace = TraceFile{out, trace && *trace ? trace : "", 0};
-    *backend =
-        PortBackend{SimInByte,      SimOutByte,   SimInWord,
-                    SimGetLptBase,  SimKeyTest,   SimFinish,
-                    SimWhereLooked, SimElapsedUs, scenario.clock_step_us ? SimIdle : nullptr};
+    *backend = PortBackend{};
+    backend->in_byte = SimInByte;
+    backend->out_byte = SimOutByte;
+    backend->in_word = SimInWord;
+    backend->get_lpt_base = SimGetLptBase;
+    backend->key_test = SimKeyTest;
+    backend->finish = SimFinish;
+    backend->where_looked = SimWhereLooked;
+    backend->elapsed_us = SimElapsedUs;
+    backend->idle = scenario.clock_step_us ? SimIdle : nullptr;
     return true;
 }

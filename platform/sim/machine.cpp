@@ -4,9 +4,9 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/backend/table_text.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/sim.h"
+#include "platform/strings/table_text.h"
 #include "portio/bios_table.h"
 #include "portio/lpt_registers.h"
 

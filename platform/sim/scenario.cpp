@@ -8,8 +8,8 @@
 #include <set>
 #include <utility>
 
-#include "platform/backend/hex.h"
-#include "platform/backend/quote.h"
+#include "platform/strings/hex.h"
+#include "platform/strings/quote.h"
 #include "portio/bios_table.h"
 
 namespace {

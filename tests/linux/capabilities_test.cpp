@@ -134,8 +134,20 @@ int FakeCapget(unsigned effective[2], unsigned permitted[2], unsigned inheritabl
     return 0;
 }
 
-const CapabilitySys kFake = {FakeGetresuid, FakeGetresgid, FakeSetresuid, FakeSetresgid,
-                             FakePrctl,     FakeCapset,    FakeCapget};
+constexpr CapabilitySys FakeCapabilitySys()
+{
+    CapabilitySys sys{};
+    sys.getresuid = FakeGetresuid;
+    sys.getresgid = FakeGetresgid;
+    sys.setresuid = FakeSetresuid;
+    sys.setresgid = FakeSetresgid;
+    sys.prctl = FakePrctl;
+    sys.capset = FakeCapset;
+    sys.capget = FakeCapget;
+    return sys;
+}
+
+const CapabilitySys kFake = FakeCapabilitySys();
 
 std::vector<std::string> Drops(unsigned last)
 {

@@ -71,14 +71,24 @@ bool FakeGiveUpRights(const char*, std::string* error)
     return Step("give up rights", error);
 }
 
-const StartupSys kFakeSys = {
-    FakeGetenv,       []() { return false; }, FakeGiveUpRights,  FakeOpenSimulated,
-    FakeOpenHardware, FakeDropRights,         FakeStartExitWork, FakeUse};
+constexpr StartupSys FakeSys(bool (*started_privileged)())
+{
+    StartupSys sys{};
+    sys.getenv = FakeGetenv;
+    sys.started_privileged = started_privileged;
+    sys.give_up_rights = FakeGiveUpRights;
+    sys.open_simulated = FakeOpenSimulated;
+    sys.open_hardware = FakeOpenHardware;
+    sys.drop_rights = FakeDropRights;
+    sys.start_exit_work = FakeStartExitWork;
+    sys.use = FakeUse;
+    return sys;
+}
+
+const StartupSys kFakeSys = FakeSys([]() { return false; });
 
 // The same system for a program started with raised privileges.
-const StartupSys kFakePrivilegedSys = {
-    FakeGetenv,       []() { return true; }, FakeGiveUpRights,  FakeOpenSimulated,
-    FakeOpenHardware, FakeDropRights,        FakeStartExitWork, FakeUse};
+const StartupSys kFakePrivilegedSys = FakeSys([]() { return true; });
 
 bool RunPrivileged(std::string* error)
 {

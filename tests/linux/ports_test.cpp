@@ -111,7 +111,18 @@ int FakeIoctl(int fd, unsigned long request)
     return 0;
 }
 
-const LinuxSys kFakeSys = {FakeOpen, pread, FakeClose, FakeIoperm, FakeIoctl};
+constexpr LinuxSys FakeLinuxSys()
+{
+    LinuxSys sys{};
+    sys.open = FakeOpen;
+    sys.pread = pread;
+    sys.close = FakeClose;
+    sys.ioperm = FakeIoperm;
+    sys.ioctl = FakeIoctl;
+    return sys;
+}
+
+const LinuxSys kFakeSys = FakeLinuxSys();
 
 using Table = std::array<std::uint16_t, kLptSlots>;
 

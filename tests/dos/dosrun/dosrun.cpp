@@ -42,10 +42,10 @@
 #include <unistd.h>
 
 #include "platform/backend/backend.h"
-#include "platform/backend/quote.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/startup.h"
 #include "platform/sim/sim.h"
+#include "platform/strings/quote.h"
 #include "portio/bios_table.h"
 
 namespace {

@@ -1,3 +1,7 @@
+// The back end in use answers the port operations and the services it
+// offers; where it offers none (the clocks, the idle wait) the system's own
+// serve, so that the simulated PC can own time when it wants to.
+
 #include <algorithm>
 #include <ctime>
 #include <string>

@@ -1,4 +1,4 @@
-#include "input/platform.h"
+#include "input/start_input.h"
 
 #include <unistd.h>
 
@@ -30,14 +30,14 @@ const PrivilegedStep kOpenUinput = {OpenUinputWhilePrivileged, CloseUinput};
 
 } // namespace
 
-bool OpenPlatform(std::int16_t port, InputPlatform* platform, std::string* error)
+bool StartInput(std::int16_t port, StartedInput* started, std::string* error)
 {
     DriveOnlyPort(port);
     bool simulated = false;
     if (!OpenBackend(&kOpenUinput, &simulated, error))
         return false;
-    platform->tick = simulated ? SimTick : nullptr;
-    platform->uinput_fd = g_uinput_fd;
-    platform->kernel_port = simulated ? nullptr : ClaimedKernelPort;
+    started->tick = simulated ? SimTick : nullptr;
+    started->uinput_fd = g_uinput_fd;
+    started->kernel_port = simulated ? nullptr : ClaimedKernelPort;
     return true;
 }

@@ -1,11 +1,11 @@
-// Start-up of the platform under lptpad-input: the simulated PC or the
+// Start-up of what lptpad-input reads and writes: the simulated PC or the
 // machine's own printer ports, as for lptpad, and the uinput device node.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-struct InputPlatform {
+struct StartedInput {
     // Run once before each sample, or nullptr: the simulated PC moves its
     // joystick only when asked, and lptpad-input never tests for a key.
     void (*tick)();
@@ -21,4 +21,4 @@ struct InputPlatform {
 // opens /dev/uinput, drops every capability and routes the port functions
 // to the back end.  On failure
 // *error holds one line and no register has been touched.
-[[nodiscard]] bool OpenPlatform(std::int16_t port, InputPlatform* platform, std::string* error);
+[[nodiscard]] bool StartInput(std::int16_t port, StartedInput* started, std::string* error);
