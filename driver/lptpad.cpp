@@ -17,22 +17,31 @@ std::uint8_t ReleasedCtrl;
 
 namespace {
 
-// The four direction lines sit side by side, ERROR (bit 3) to ACK (bit 6):
-// DecodeDirections takes them shifted down to bits 0 to 3.
-constexpr std::uint16_t kStatusDirBits =
-    kStatusAck | kStatusPaperOut | kStatusSelect | kStatusError;
-constexpr int kStatusDirShift = 3;
-constexpr std::uint16_t kStatusDirMask = kStatusDirBits >> kStatusDirShift;
-static_assert(kStatusDirMask << kStatusDirShift == kStatusDirBits, "four adjacent bits from bit 3");
-
 constexpr const LptPadLine& kUpLine = LptPadLineOf(&LptPadFlags::UP);
 constexpr const LptPadLine& kDownLine = LptPadLineOf(&LptPadFlags::DOWN);
 constexpr const LptPadLine& kLeftLine = LptPadLineOf(&LptPadFlags::LEFT);
 constexpr const LptPadLine& kRightLine = LptPadLineOf(&LptPadFlags::RIGHT);
-constexpr const LptPadLine& kFire1Line = LptPadLineOf(&LptPadFlags::FIRE_1);
-constexpr const LptPadLine& kFire2Line = LptPadLineOf(&LptPadFlags::FIRE_2);
-constexpr const LptPadLine& kFire3Line = LptPadLineOf(&LptPadFlags::FIRE_3);
-constexpr const LptPadLine& kFire4Line = LptPadLineOf(&LptPadFlags::FIRE_4);
+
+constexpr bool IsDirection(const LptPadLine& line)
+{
+    return &line == &kUpLine || &line == &kDownLine || &line == &kLeftLine || &line == &kRightLine;
+}
+
+// The direction lines sit side by side in the status register, so one
+// read gives them all: DecodeDirections takes them shifted down to bit 0.
+constexpr unsigned DirectionLines()
+{
+    unsigned bits = 0;
+    for (const LptPadLine& line : kLptPadLines) {
+        if (IsDirection(line) && line.signal->offset == kLptStatusOffset)
+            bits |= line.signal->mask;
+    }
+    return bits;
+}
+constexpr std::uint16_t kStatusDirBits = DirectionLines();
+constexpr int kStatusDirShift = LptPadLowestBit(kStatusDirBits);
+constexpr std::uint16_t kStatusDirMask = kStatusDirBits >> kStatusDirShift;
+static_assert(kStatusDirMask == 0x0f, "four adjacent status bits, one index of kDirections");
 
 // A direction's bit in the value that DecodeDirections takes.
 constexpr std::uint8_t DirectionBit(const LptPadLine& line)
@@ -40,22 +49,57 @@ constexpr std::uint8_t DirectionBit(const LptPadLine& line)
     return static_cast<std::uint8_t>(line.signal->mask >> kStatusDirShift);
 }
 
-// Indexed by the four direction bits, a pushed direction reading 0: rows
-// by what UP and DOWN read (bits 3 and 2), columns by LEFT and RIGHT (bits
-// 1 and 0).  Only one line, or one of UP/DOWN with one of LEFT/RIGHT, is a
-// direction; any other combination is read as centred.
 constexpr std::uint8_t kUp = DirectionBit(kUpLine), kDown = DirectionBit(kDownLine),
                        kLeft = DirectionBit(kLeftLine), kRight = DirectionBit(kRightLine);
-static_assert(kUp == 8 && kDown == 4 && kLeft == 2 && kRight == 1, "the rows and columns below");
-// clang-format off
-constexpr std::uint8_t kDirections[16] = {
-    //             both pulled  LEFT pulled     RIGHT pulled     neither
-    /* both */     0,           0,              0,               0,
-    /* UP */       0,           kUp | kLeft,    kUp | kRight,    kUp,
-    /* DOWN */     0,           kDown | kLeft,  kDown | kRight,  kDown,
-    /* neither */  0,           kLeft,          kRight,          0,
+
+// The directions that the four lines v gives: only one line, or one of
+// UP/DOWN with one of LEFT/RIGHT, is a direction; two opposite lines at
+// once are a fault, and the stick is read as centred.
+constexpr std::uint8_t DecodedDirections(unsigned v)
+{
+    const std::uint16_t reading = static_cast<std::uint16_t>(v << kStatusDirShift);
+    unsigned d = 0;
+    for (const LptPadLine& line : kLptPadLines) {
+        if (IsDirection(line) && LptPadLineActive(line, reading))
+            d |= DirectionBit(line);
+    }
+    const bool opposite =
+        (d & (kUp | kDown)) == (kUp | kDown) || (d & (kLeft | kRight)) == (kLeft | kRight);
+    return static_cast<std::uint8_t>(opposite ? 0 : d);
+}
+
+// Indexed by the four direction bits as DecodeDirections takes them.
+struct DirectionTable {
+    std::uint8_t entry[kStatusDirMask + 1];
 };
-// clang-format on
+constexpr DirectionTable DirectionsOfAllReadings()
+{
+    DirectionTable t{};
+    for (unsigned v = 0; v <= kStatusDirMask; ++v)
+        t.entry[v] = DecodedDirections(v);
+    return t;
+}
+constexpr DirectionTable kDirections = DirectionsOfAllReadings();
+
+// A one-button port's control lines read the register, not the pins, so
+// only a four-button read looks at them.
+constexpr bool ReadsCtrl(int buttons)
+{
+    return buttons == kLptPadMaxButtons;
+}
+
+// A one-button port reads the status register alone, and every line it
+// lacks is a control line that a four-button read adds.
+constexpr bool LinesSplitByRegister()
+{
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        const bool status = kLptPadLines[i].signal->offset == kLptStatusOffset;
+        if (status != (i < LptPadLinesRead(1)))
+            return false;
+    }
+    return true;
+}
+static_assert(LinesSplitByRegister(), "the one-button lines are the status lines");
 
 void ClearState()
 {
@@ -65,7 +109,10 @@ void ClearState()
 void ReadStatus()
 {
     const std::uint16_t s = InByte(StatusRegAddr);
-    JoystickState.FIRE_1 = LptPadLineActive(kFire1Line, s) ? 1 : 0;
+    for (const LptPadLine& line : kLptPadLines) {
+        if (line.signal->offset == kLptStatusOffset && !IsDirection(line))
+            JoystickState.*line.flag = LptPadLineActive(line, s) ? 1 : 0;
+    }
     DecodeDirections((s >> kStatusDirShift) & kStatusDirMask);
 }
 
@@ -136,7 +183,7 @@ std::int16_t TakeLptPad(std::int16_t n, LptPadLineSet left_out)
 
 void DecodeDirections(std::uint16_t v)
 {
-    const std::uint8_t d = kDirections[v & kStatusDirMask];
+    const std::uint8_t d = kDirections.entry[v & kStatusDirMask];
     JoystickState.UP = (d & kUp) ? 1 : 0;
     JoystickState.DOWN = (d & kDown) ? 1 : 0;
     JoystickState.LEFT = (d & kLeft) ? 1 : 0;
@@ -184,15 +231,21 @@ void ReadLptPad1Button()
 void ReadLptPad4Button()
 {
     const std::uint16_t c = ReleasedCtrlReading();
-    JoystickState.FIRE_2 = LptPadLineActive(kFire2Line, c) ? 1 : 0;
-    JoystickState.FIRE_3 = LptPadLineActive(kFire3Line, c) ? 1 : 0;
-    JoystickState.FIRE_4 = LptPadLineActive(kFire4Line, c) ? 1 : 0;
+    for (const LptPadLine& line : kLptPadLines) {
+        if (line.signal->offset == kLptCtrlOffset)
+            JoystickState.*line.flag = LptPadLineActive(line, c) ? 1 : 0;
+    }
     ReadStatus();
+}
+
+LptPadReader LptPadReaderFor(int buttons)
+{
+    return ReadsCtrl(buttons) ? ReadLptPad4Button : ReadLptPad1Button;
 }
 
 LptPadLineSet ReadLptPadLines(int buttons)
 {
-    const std::uint16_t c = buttons == kLptPadMaxButtons ? ReleasedCtrlReading() : 0;
+    const std::uint16_t c = ReadsCtrl(buttons) ? ReleasedCtrlReading() : 0;
     const std::uint16_t s = InByte(StatusRegAddr);
     LptPadLineSet lines = 0;
     for (int i = 0; i < LptPadLinesRead(buttons); ++i) {
@@ -205,15 +258,13 @@ LptPadLineSet ReadLptPadLines(int buttons)
 
 void DecodeLptPadLines(LptPadLineSet lines)
 {
-    std::uint16_t directions = 0; // as DecodeDirections takes them: 1 at rest
+    std::uint16_t directions = 0; // as DecodeDirections takes them, register bits
     for (int i = 0; i < kLptPadLineCount; ++i) {
         const LptPadLine& line = kLptPadLines[i];
         const bool active = (lines & LptPadLineBit(i)) != 0;
-        const bool direction =
-            line.signal->offset == kLptStatusOffset && (line.signal->mask & kStatusDirBits) != 0;
-        if (!direction)
+        if (!IsDirection(line))
             JoystickState.*line.flag = active ? 1 : 0;
-        else if (!active)
+        else if (active == line.signal->inverted)
             directions = static_cast<std::uint16_t>(directions | DirectionBit(line));
     }
     DecodeDirections(directions);

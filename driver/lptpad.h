@@ -144,19 +144,40 @@ constexpr std::uint8_t kLptPadIdleStatus = LptPadRestReading(kLptStatusOffset);
 // The data register powering the interface, which runs off the data lines.
 constexpr std::uint8_t kLptPadDataPower = kLptAllHigh;
 
-// Control writes that pull all three extra button lines low and release
-// them, and what bits 1 to 3 of a port that reads its pins show after each.
+// The lowest and the highest set bit of a nonzero mask, by number.
+[[nodiscard]] constexpr int LptPadLowestBit(unsigned mask)
+{
+    int bit = 0;
+    while (!(mask & (1u << bit)))
+        ++bit;
+    return bit;
+}
+[[nodiscard]] constexpr int LptPadHighestBit(unsigned mask)
+{
+    int bit = LptPadLowestBit(mask);
+    while (mask >> (bit + 1))
+        ++bit;
+    return bit;
+}
+
+// Control writes that pull all the extra button lines low and release
+// them, and what those bits of a port that reads its pins show after each.
 constexpr std::uint8_t kLptPadCtrlLineMask = LptPadLinesOn(kLptCtrlOffset);
 constexpr std::uint8_t kLptPadCtrlRelease = LptPadRestReading(kLptCtrlOffset);
 constexpr std::uint8_t kLptPadCtrlPull = kLptPadCtrlLineMask ^ kLptPadCtrlRelease;
 
-// Bits 1 to 3 of a control reading: AUTOFD, INIT and SELECT IN.
+// The control bits from the lowest to the highest of the button lines,
+// numbered as a diagnostic names them; the lines leave no gap.
+constexpr int kLptPadCtrlLowBit = LptPadLowestBit(kLptPadCtrlLineMask);
+constexpr int kLptPadCtrlHighBit = LptPadHighestBit(kLptPadCtrlLineMask);
+static_assert(kLptPadCtrlLineMask >> kLptPadCtrlLowBit ==
+                  (1u << (kLptPadCtrlHighBit - kLptPadCtrlLowBit + 1)) - 1,
+              "adjacent control lines");
+
+// The button lines of a control reading, moved down to bit 0.
 [[nodiscard]] constexpr std::uint16_t LptPadCtrlLines(std::uint16_t c)
 {
-    // Dividing by the lowest of the bits moves them down to bit 0.
-    constexpr unsigned kMask = kLptPadCtrlLineMask;
-    constexpr unsigned kLowest = kMask ^ (kMask & (kMask - 1));
-    return static_cast<std::uint16_t>((c & kMask) / kLowest);
+    return static_cast<std::uint16_t>((c & kLptPadCtrlLineMask) >> kLptPadCtrlLowBit);
 }
 constexpr std::uint16_t kLptPadPulledLines = LptPadCtrlLines(kLptPadCtrlPull);
 constexpr std::uint16_t kLptPadReleasedLines = LptPadCtrlLines(kLptPadCtrlRelease);
@@ -172,6 +193,11 @@ void ExitLptPad();
 // so that a client can hold either in one pointer.
 void ReadLptPad1Button();
 void ReadLptPad4Button();
+
+// The read operation for a port with `buttons` buttons, as LptPadButtons
+// gives them: ReadLptPad4Button for four, ReadLptPad1Button otherwise.
+using LptPadReader = void (*)();
+[[nodiscard]] LptPadReader LptPadReaderFor(int buttons);
 
 // v holds status bits 6, 5, 4, 3 as its bits 3, 2, 1, 0.
 void DecodeDirections(std::uint16_t v);

@@ -112,9 +112,10 @@ void ExplainOneButton()
     const unsigned read = pulled_wrong ? PulledCtrl : ReleasedCtrl;
     const int want = pulled_wrong ? kLptPadPulledLines : kLptPadReleasedLines;
     PrintDiagnostic("four buttons ruled out: after 0x%02x the control register read 0x%x, "
-                    "bits 1 to 3 = %d where a port that reads its pins shows %d; it reads a "
+                    "bits %d to %d = %d where a port that reads its pins shows %d; it reads a "
                     "constant or drives those lines push-pull, so %s to %s cannot be "
                     "seen: try another port mode (standard or PS/2) in the firmware setup\n",
-                    written, read, static_cast<int>(LptPadCtrlLines(read)), want,
-                    kFirstExtraButton.name, kLastButton.name);
+                    written, read, kLptPadCtrlLowBit, kLptPadCtrlHighBit,
+                    static_cast<int>(LptPadCtrlLines(read)), want, kFirstExtraButton.name,
+                    kLastButton.name);
 }

@@ -40,9 +40,58 @@ bool SameFlags(const LptPadFlags& a, const LptPadFlags& b)
     return true;
 }
 
+// The live test's status lines: each line's name as a port with that many
+// buttons prints it and its flag, in the order of kLptPadLines.  Literals,
+// so that the compiler checks each print's arguments against them.
+#define LPTPAD_FOUR_BUTTON_LINE                                                                    \
+    "UP %d DOWN %d LEFT %d RIGHT %d FIRE_1 %d FIRE_2 %d FIRE_3 %d FIRE_4 %d\r"
+#define LPTPAD_ONE_BUTTON_LINE "UP %d DOWN %d LEFT %d RIGHT %d FIRE %d\r"
+
+constexpr bool SameText(const char* a, const char* b, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+constexpr int TextLength(const char* s)
+{
+    int n = 0;
+    while (s[n] != '\0')
+        ++n;
+    return n;
+}
+
+// Whether format is "NAME %d" for each line that a port with `buttons`
+// buttons reads, by the name it prints, blank-separated and ended by a
+// carriage return.
+constexpr bool StatusLineMatches(const char* format, int buttons)
+{
+    constexpr char kField[] = " %d";
+    constexpr int kFieldLength = sizeof kField - 1;
+    for (int i = 0; i < LptPadLinesRead(buttons); ++i) {
+        const LptPadLine& line = kLptPadLines[i];
+        const char* name = buttons == kLptPadMaxButtons ? line.name : line.one_button_name;
+        if (i > 0 && *format++ != ' ')
+            return false;
+        const int n = TextLength(name);
+        if (!SameText(format, name, n) || !SameText(format + n, kField, kFieldLength))
+            return false;
+        format += n + kFieldLength;
+    }
+    return SameText(format, "\r", 2);
+}
+static_assert(StatusLineMatches(LPTPAD_FOUR_BUTTON_LINE, kLptPadMaxButtons), "the table's lines");
+static_assert(StatusLineMatches(LPTPAD_ONE_BUTTON_LINE, 1), "the table's lines");
+
+// The flag of the i-th line.
+#define LPTPAD_FLAG(i) (js.*kLptPadLines[i].flag)
+
 void LiveTest(int buttons)
 {
-    void (*const reader)() = buttons == kLptPadMaxButtons ? ReadLptPad4Button : ReadLptPad1Button;
+    const LptPadReader reader = LptPadReaderFor(buttons);
     const LptPadFlags& js = JoystickState;
     // A file or a pipe keeps every line, so there a line is written only
     // when the flags that make it change: `lptpad 1 >report.txt` would
@@ -57,14 +106,13 @@ void LiveTest(int buttons)
             continue;
         first = false;
         shown = js;
-        // One formatted print per pass, in the order and with the names of
-        // kLptPadLines: the live-test tests hold the two to each other.
+        // One formatted print per pass.
         if (buttons == kLptPadMaxButtons)
-            Print("UP %d DOWN %d LEFT %d RIGHT %d FIRE_1 %d FIRE_2 %d FIRE_3 %d FIRE_4 %d\r", js.UP,
-                  js.DOWN, js.LEFT, js.RIGHT, js.FIRE_1, js.FIRE_2, js.FIRE_3, js.FIRE_4);
+            Print(LPTPAD_FOUR_BUTTON_LINE, LPTPAD_FLAG(0), LPTPAD_FLAG(1), LPTPAD_FLAG(2),
+                  LPTPAD_FLAG(3), LPTPAD_FLAG(4), LPTPAD_FLAG(5), LPTPAD_FLAG(6), LPTPAD_FLAG(7));
         else
-            Print("UP %d DOWN %d LEFT %d RIGHT %d FIRE %d\r", js.UP, js.DOWN, js.LEFT, js.RIGHT,
-                  js.FIRE_1);
+            Print(LPTPAD_ONE_BUTTON_LINE, LPTPAD_FLAG(0), LPTPAD_FLAG(1), LPTPAD_FLAG(2),
+                  LPTPAD_FLAG(3), LPTPAD_FLAG(4));
     }
     Print("\n");
 }

@@ -46,6 +46,30 @@ TEST_F(Driver, DecodesEveryDirectionPattern)
     }
 }
 
+// The reader that goes with each button count that LptPadButtons gives.
+TEST_F(Driver, ReaderForAButtonCount)
+{
+    EXPECT_EQ(LptPadReaderFor(1), &ReadLptPad1Button);
+    EXPECT_EQ(LptPadReaderFor(kLptPadMaxButtons), &ReadLptPad4Button);
+    EXPECT_EQ(LptPadReaderFor(LptPadButtons(kLptPadOneButton)), &ReadLptPad1Button);
+    EXPECT_EQ(LptPadReaderFor(LptPadButtons(kLptPadFourButtons)), &ReadLptPad4Button);
+}
+
+// The bit range that the control-line diagnostic names.
+TEST_F(Driver, LowestAndHighestBitOfAMask)
+{
+    struct Case {
+        unsigned mask;
+        int lowest, highest;
+    } cases[] = {
+        {0x01, 0, 0}, {0x0e, 1, 3}, {0x07, 0, 2}, {0x80, 7, 7}, {0x0b, 0, 3}, {0x78, 3, 6},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LptPadLowestBit(c.mask), c.lowest) << std::hex << c.mask;
+        EXPECT_EQ(LptPadHighestBit(c.mask), c.highest) << std::hex << c.mask;
+    }
+}
+
 TEST_F(Driver, OneButtonReadUsesOnlyTheStatusRegister)
 {
     struct Case {
