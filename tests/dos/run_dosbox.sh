@@ -15,8 +15,13 @@
 # line end stands for CR LF, "<CR>" for a lone carriage return, and
 # "@VERSION@" for the program's version.
 #
+# With LPTPAD_REFRESH_EXPECTED=1 a run whose output differs writes it over
+# its expected file (see tests/support/refresh_expected.sh).
+#
 # Exit code 77 means skipped: DOSBox or the program is not there.
 set -uo pipefail
+# shellcheck source=../support/refresh_expected.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/refresh_expected.sh"
 
 readonly kSkip=77
 readonly kTimeoutSeconds=60
@@ -147,6 +152,11 @@ for run in "${runs[@]}"; do
         echo "FAIL '$command': output differs from $expected (cat -A, expected first):"
         diff <(cat -A "$want") <(cat -A "$got")
         run_failed=1
+        if refresh_wanted; then
+            seen=$workdir/seen$i.txt
+            sed -e 's/\r$//' -e 's/\r/<CR>/g' "$got" >"$seen"
+            refresh_expected "$expected" "$seen" "$version" 0
+        fi
     fi
     got_code=$(tr -d '\r\n' <"$drive/CODE$i.TXT" 2>/dev/null | sed 's/ *$//')
     if [[ $got_code != "$code" ]]; then

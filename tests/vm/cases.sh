@@ -7,6 +7,9 @@
 
 readonly kSkip=77
 
+# shellcheck source=../support/refresh_expected.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/refresh_expected.sh"
+
 # A boot that cannot be had here is skipped, except where CI asks for
 # every boot.
 skip() {
@@ -81,6 +84,9 @@ compare_cases() {
             echo "FAIL $name: output differs from $expected (expected first):"
             diff "$want" "$got"
             failed=1
+            if refresh_wanted; then
+                refresh_expected "$expected" "$got" "" 1
+            fi
         fi
     done
     # Every case's output is kept in WORK/got-CASE.txt, so that a new case's
