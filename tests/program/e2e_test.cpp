@@ -29,6 +29,18 @@ const std::string kMachineSurvey =
     "Parallel port 2 (0x278) is non-bidirectional or in standard mode\n"
     "Parallel port 3 (0x3bc) is faulty or set to input mode\n"
     "Parallel port 4 does not exist\n\n";
+
+// The survey of a machine whose BIOS table names one port, in SLOT; PORT is
+// that line's rest.
+std::string OnePortSurvey(int slot, const std::string& port)
+{
+    std::string survey;
+    for (int i = 1; i <= 4; i++)
+        survey += "Parallel port " + std::to_string(i) + " " +
+                  (i == slot ? port : "does not exist") + "\n";
+    return survey + "\n";
+}
+
 const std::string kNoPorts = "Parallel port 1 does not exist\n"
                              "Parallel port 2 does not exist\n"
                              "Parallel port 3 does not exist\n"
@@ -141,11 +153,7 @@ std::vector<Case> Cases()
         {"table words in the system board's space are no ports",
          "system-board.scn",
          {"2"},
-         kBanner + kIntro +
-             "Parallel port 1 does not exist\n"
-             "Parallel port 2 does not exist\n"
-             "Parallel port 3 (0x378) is non-bidirectional or in standard mode\n"
-             "Parallel port 4 does not exist\n\n"
+         kBanner + kIntro + OnePortSurvey(3, "(0x378) is non-bidirectional or in standard mode") +
              "error, parallel port 2 does not exist\n",
          1,
          {"final 0x378 data=0x0 ctrl=0xc"},
@@ -184,11 +192,7 @@ std::vector<Case> Cases()
         {"one button",
          "one-button.scn",
          {"1"},
-         kBanner + kIntro +
-             "Parallel port 1 (0x3bc) is non-bidirectional or in standard mode\n"
-             "Parallel port 2 does not exist\n"
-             "Parallel port 3 does not exist\n"
-             "Parallel port 4 does not exist\n\n"
+         kBanner + kIntro + OnePortSurvey(1, "(0x3bc) is non-bidirectional or in standard mode") +
              "Support for 1 button joystick detected\n"
              "DataRegAddr   = 0x3bc (0xff)\n"
              "StatusRegAddr = 0x3bd (0x7f)\n"
@@ -203,11 +207,7 @@ std::vector<Case> Cases()
         {"key already waiting",
          "key-waiting.scn",
          {"2"},
-         kBanner + kIntro +
-             "Parallel port 1 does not exist\n"
-             "Parallel port 2 (0x278) is non-bidirectional or in standard mode\n"
-             "Parallel port 3 does not exist\n"
-             "Parallel port 4 does not exist\n\n"
+         kBanner + kIntro + OnePortSurvey(2, "(0x278) is non-bidirectional or in standard mode") +
              "Support for 4 button joystick detected\n"
              "DataRegAddr   = 0x278 (0xff)\n"
              "StatusRegAddr = 0x279 (0x7f)\n"
@@ -218,11 +218,7 @@ std::vector<Case> Cases()
         {"interface on a port found in input mode",
          "input-mode-joystick.scn",
          {"1"},
-         kBanner + kIntro +
-             "Parallel port 1 (0x378) is bidirectional using control port bit 5\n"
-             "Parallel port 2 does not exist\n"
-             "Parallel port 3 does not exist\n"
-             "Parallel port 4 does not exist\n\n"
+         kBanner + kIntro + OnePortSurvey(1, "(0x378) is bidirectional using control port bit 5") +
              "sorry, your parallel port 1 does not support the interface\n",
          1,
          {"final 0x378 data=0x5a ctrl=0x2c"},
@@ -234,11 +230,7 @@ std::vector<Case> Cases()
         {"a file gets a status line only when it changes; a slot whose registers pass 0xffff",
          "changes-only.scn",
          {"1"},
-         kBanner + kIntro +
-             "Parallel port 1 (0x378) is bidirectional using control port bit 5\n"
-             "Parallel port 2 does not exist\n"
-             "Parallel port 3 does not exist\n"
-             "Parallel port 4 does not exist\n\n"
+         kBanner + kIntro + OnePortSurvey(1, "(0x378) is bidirectional using control port bit 5") +
              "Support for 4 button joystick detected\n"
              "DataRegAddr   = 0x378 (0xff)\n"
              "StatusRegAddr = 0x379 (0x7f)\n"
@@ -254,10 +246,7 @@ std::vector<Case> Cases()
          "input-mode.scn",
          {},
          kBanner + "Usage: lptpad <port number>\n\n" + kIntro +
-             "Parallel port 1 (0x378) is bidirectional using control port bit 5\n"
-             "Parallel port 2 does not exist\n"
-             "Parallel port 3 does not exist\n"
-             "Parallel port 4 does not exist\n\n"
+             OnePortSurvey(1, "(0x378) is bidirectional using control port bit 5") +
              "command error, missing parallel port number 1 - 4\n",
          1,
          {"final 0x378 data=0x5a ctrl=0x2c"}},
