@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     case Parsed::kUsageError:
         return UsageError(error);
     case Parsed::kHelp:
-        return PrintText(kHelpText) ? 0 : 1;
+        return PrintText(HelpText().c_str()) ? 0 : 1;
     case Parsed::kVersion:
         return PrintText(kVersionText) ? 0 : 1;
     case Parsed::kSdlMapping:

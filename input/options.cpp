@@ -1,40 +1,69 @@
 #include "input/options.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include <getopt.h>
 
+#include "driver/lptpad.h"
 #include "input/debounce.h"
 #include "input/device.h"
 #include "input/sampler.h"
 #include "platform/common/command_line.h"
 #include "platform/strings/quote.h"
+#include "portio/lpt_registers.h"
 #include "texts/version.h"
 
-const char kHelpText[] =
-    "Usage: lptpad-input [OPTION]... PORT\n"
-    "  or:  lptpad-input --sdl-mapping [--buttons 1|4]\n"
-    "Present the digital joystick interface on printer port PORT (1-4) as a\n"
-    "joystick of the kernel's input layer, through /dev/uinput, until SIGINT,\n"
-    "SIGTERM, SIGHUP or another signal that would end it.\n"
-    "\n"
-    "  --rate HZ           samples per second, 10 to 10000 (default 1000)\n"
-    "  --debounce MS       bounce filter: a line's first change passes at once and\n"
-    "                      its changes in the next MS ms are ignored; 0 to 50\n"
-    "                      (default 5), 0 turns it off\n"
-    "  --buttons auto|1|4  fire buttons to report: what detection found (auto,\n"
-    "                      the default), only the first, or all four; 4 needs a\n"
-    "                      port detected as four-button\n"
-    "  --name TEXT         the input device's name (default \"Digital joystick on\n"
-    "                      parallel port PORT\"), at most 79 bytes\n"
-    "  --sdl-mapping       print SDL's game controller mapping for the device that\n"
-    "                      --buttons makes, or for both, and exit; it serves every\n"
-    "                      port and name\n"
-    "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n"
-    "\n"
-    "LPTPAD_SIM=demo or LPTPAD_SIM=FILE runs on the simulated PC, as lptpad does.\n";
+namespace {
+
+// The two counts --buttons names besides auto: what each verdict of
+// detection reads.
+constexpr int kOneButton = LptPadButtons(kLptPadOneButton);
+constexpr int kFourButtons = LptPadButtons(kLptPadFourButtons);
+
+} // namespace
+
+std::string HelpText()
+{
+    // Every limit the parser below checks is printed from its constant.
+    static constexpr char kFormat[] =
+        "Usage: lptpad-input [OPTION]... PORT\n"
+        "  or:  lptpad-input --sdl-mapping [--buttons %d|%d]\n"
+        "Present the digital joystick interface on printer port PORT (1-%d) as a\n"
+        "joystick of the kernel's input layer, through /dev/uinput, until SIGINT,\n"
+        "SIGTERM, SIGHUP or another signal that would end it.\n"
+        "\n"
+        "  --rate HZ           samples per second, %d to %d (default %d)\n"
+        "  --debounce MS       bounce filter: a line's first change passes at once and\n"
+        "                      its changes in the next MS ms are ignored; %d to %d\n"
+        "                      (default %d), 0 turns it off\n"
+        "  --buttons auto|%d|%d  fire buttons to report: what detection found (auto,\n"
+        "                      the default), only the first, or all four; %d needs a\n"
+        "                      port detected as four-button\n"
+        "  --name TEXT         the input device's name (default \"Digital joystick on\n"
+        "                      parallel port PORT\"), at most %zu bytes\n"
+        "  --sdl-mapping       print SDL's game controller mapping for the device that\n"
+        "                      --buttons makes, or for both, and exit; it serves every\n"
+        "                      port and name\n"
+        "  --help              show this help and exit\n"
+        "  --version           show the version and exit\n"
+        "\n"
+        "LPTPAD_SIM=demo or LPTPAD_SIM=FILE runs on the simulated PC, as lptpad does.\n";
+    const auto format = [](char* text, std::size_t size) {
+        return std::snprintf(text, size, kFormat, kOneButton, kFourButtons, kLptSlots, kMinRate,
+                             kMaxRate, kDefaultRate, kMinDebounceMs, kMaxDebounceMs,
+                             kDefaultDebounceMs, kOneButton, kFourButtons, kFourButtons,
+                             kMaxDeviceName - 1);
+    };
+    const int n = format(nullptr, 0);
+    if (n <= 0)
+        return std::string();
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    format(&text[0], text.size());
+    text.pop_back();
+    return text;
+}
 
 const char kVersionText[] = "lptpad-input " LPTPAD_VERSION "\n";
 
@@ -115,12 +144,13 @@ bool ParseButtons(const char* text, Buttons* buttons, std::string* error)
 {
     if (std::strcmp(text, "auto") == 0)
         *buttons = Buttons::kAuto;
-    else if (std::strcmp(text, "1") == 0)
+    else if (text == std::to_string(kOneButton))
         *buttons = Buttons::kOne;
-    else if (std::strcmp(text, "4") == 0)
+    else if (text == std::to_string(kFourButtons))
         *buttons = Buttons::kFour;
     else {
-        *error = "the button count " + Quote(text) + " is not auto, 1 or 4";
+        *error = "the button count " + Quote(text) + " is not auto, " + std::to_string(kOneButton) +
+                 " or " + std::to_string(kFourButtons);
         return false;
     }
     return true;

@@ -21,5 +21,5 @@ enum class Parsed { kRun, kSdlMapping, kHelp, kVersion, kUsageError };
 [[nodiscard]] Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error);
 
 // The text of --help and of --version.
-extern const char kHelpText[];
+[[nodiscard]] std::string HelpText();
 extern const char kVersionText[];

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "input/device.h"
+#include "platform/linux/kernel_port.h"
 #include "platform/posix/open_backend.h"
 #include "platform/posix/os.h"
 #include "platform/sim/sim.h"

@@ -3,6 +3,7 @@
 #include "driver/lptpad.h"
 #include "portio/lpt_registers.h"
 #include "portio/services.h"
+#include "texts/no_interface.h"
 
 namespace {
 
@@ -32,10 +33,10 @@ bool PrinterAnswers(std::uint8_t s)
 const char* LikelyCause(std::uint8_t s, int low)
 {
     if (PrinterAnswers(s))
-        return "a printer, not the interface, answers on this port";
+        return LPTPAD_PRINTER_ANSWERS_TEXT;
     if (low > kMostLinesHeld)
-        return "nothing powers the interface, or the port does not drive its data lines";
-    return "a direction or button held, or a shorted switch or a grounded line in the plug";
+        return LPTPAD_NO_POWER_TEXT;
+    return LPTPAD_LINE_HELD_TEXT;
 }
 
 // Of the status signals from bit 7 down, the i-th one's bit in s.
@@ -53,21 +54,19 @@ void ExplainNoInterface()
 {
     const std::uint8_t s = PoweredStatus;
     constexpr std::uint8_t idle = kLptPadIdleStatus;
-    PrintDiagnostic("with 0x%02x on the data lines the status register reads 0x%x: bits 7 to "
-                    "3 are %d %d %d %d %d, an idle interface shows %d %d %d %d %d\n",
-                    static_cast<unsigned>(kLptPadDataPower), s, StatusBit(s, 0), StatusBit(s, 1),
-                    StatusBit(s, 2), StatusBit(s, 3), StatusBit(s, 4), StatusBit(idle, 0),
-                    StatusBit(idle, 1), StatusBit(idle, 2), StatusBit(idle, 3), StatusBit(idle, 4));
+    PrintDiagnostic(LPTPAD_POWERED_STATUS_TEXT "\n", static_cast<unsigned>(kLptPadDataPower), s,
+                    StatusBit(s, 0), StatusBit(s, 1), StatusBit(s, 2), StatusBit(s, 3),
+                    StatusBit(s, 4), StatusBit(idle, 0), StatusBit(idle, 1), StatusBit(idle, 2),
+                    StatusBit(idle, 3), StatusBit(idle, 4));
     int low = 0;
     for (const LptSignal& signal : kLptStatusSignals) {
         const bool pin_high = Bit(s, signal.mask) != (signal.inverted ? 1 : 0);
         if (pin_high)
             continue;
         ++low;
-        PrintDiagnostic("pin %d (%s, %s) is low; idle it is high\n", signal.pin, signal.name,
-                        FlagOn(signal));
+        PrintDiagnostic(LPTPAD_LOW_PIN_TEXT "\n", signal.pin, signal.name, FlagOn(signal));
     }
-    PrintDiagnostic("likely cause: %s\n", LikelyCause(s, low));
+    PrintDiagnostic(LPTPAD_LIKELY_CAUSE_TEXT "\n", LikelyCause(s, low));
 }
 
 LptPadLineSet HeldStatusLines()

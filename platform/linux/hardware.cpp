@@ -1,6 +1,7 @@
 #include "platform/posix/os.h"
 
 #include "platform/linux/capabilities.h"
+#include "platform/linux/kernel_port.h"
 #include "platform/linux/ports.h"
 
 #if defined(__i386__) || defined(__x86_64__)

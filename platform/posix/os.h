@@ -22,10 +22,6 @@
 // every port of the machine.  One instance per port may then run at once.
 void DriveOnlyPort(std::int16_t n);
 
-// N of the /dev/parportN through which the port at base is claimed, or -1
-// when the program drives it without the kernel's parport driver.
-[[nodiscard]] int ClaimedKernelPort(std::uint16_t base);
-
 // Drops every capability the program holds, once all that needs them is
 // done: from then on it can open nothing its user could not.  On failure
 // *error holds one line; the ports are still held, for the back end's
