@@ -103,3 +103,21 @@ compare_cases() {
         failed=1
     }
 }
+
+# After QEMU has ended with `status` (the boot was allowed `limit`
+# seconds): the guest must have come to its end, and then each case is
+# compared.  Exits with the boot's result.
+finish_boot() {
+    local status=$1 limit=$2
+    # grep -q would leave tr writing to a closed pipe, which pipefail takes
+    # for a failure when the console is long: every search reads to the end.
+    if [[ ! -f $console ]] || ! tr -d '\r' <"$console" | grep -x '@@@ done' >/dev/null; then
+        [[ $status -eq 124 || $status -eq 137 ]] && echo "FAIL: the boot took more than $limit s"
+        echo "FAIL: the guest script did not finish"
+        show_console
+        exit 1
+    fi
+    compare_cases "$boot"
+    [[ $failed -eq 0 ]] || show_console
+    exit $failed
+}

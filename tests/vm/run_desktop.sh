@@ -107,13 +107,4 @@ timeout --kill-after=5 "$limit" "$qemu" -accel "$accel" -m 1024 -smp 2 -nodefaul
 status=$?
 echo "boot $boot: QEMU ended with $status after $((SECONDS - start)) s"
 
-if [[ ! -f $console ]] || ! tr -d '\r' <"$console" | grep -x '@@@ done' >/dev/null; then
-    [[ $status -eq 124 || $status -eq 137 ]] && echo "FAIL: the boot took more than $limit s"
-    echo "FAIL: the guest script did not finish"
-    show_console
-    exit 1
-fi
-
-compare_cases "$boot"
-[[ $failed -eq 0 ]] || show_console
-exit $failed
+finish_boot "$status" "$limit"

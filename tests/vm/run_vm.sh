@@ -206,15 +206,4 @@ timeout --kill-after=5 "$kBootSeconds" "$qemu" -accel "$accel" -m 256 -nodefault
 status=$?
 echo "boot $boot: QEMU ended with $status after $((SECONDS - start)) s"
 
-# grep -q would leave tr writing to a closed pipe, which pipefail takes for
-# a failure when the console is long: every search reads to the end.
-if [[ ! -f $console ]] || ! tr -d '\r' <"$console" | grep -x '@@@ done' >/dev/null; then
-    [[ $status -eq 124 || $status -eq 137 ]] && echo "FAIL: the boot took more than $kBootSeconds s"
-    echo "FAIL: the guest script did not finish"
-    show_console
-    exit 1
-fi
-
-compare_cases "$boot"
-[[ $failed -eq 0 ]] || show_console
-exit $failed
+finish_boot "$status" "$kBootSeconds"
