@@ -3,6 +3,7 @@
 #include "platform/linux/capabilities.h"
 #include "platform/linux/kernel_port.h"
 #include "platform/linux/ports.h"
+#include "platform/unix_pc/x86_backend.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 
@@ -13,28 +14,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/x86/port_instructions.h"
-
 namespace {
 
 LinuxPorts g_ports;
 std::int16_t g_only;
-
-// The back end's table holds plain functions: the widened byte is what
-// the port layer hands on.
-std::uint16_t PortInByte(std::uint16_t addr)
-{
-    return X86InByte(addr);
-}
-
-// The table found at start: only its ports were granted, so a fresh look
-// at the BIOS area could only name a port that would fault.
-std::uint16_t PortLptBase(std::int16_t n)
-{
-    if (!LptSlotExists(n) || (g_only != 0 && n != g_only))
-        return 0;
-    return g_ports.base[n - 1];
-}
 
 int SysOpen(const char* path, int flags)
 {
@@ -87,10 +70,7 @@ bool OpenHardware(const char* name, PortBackend* backend, std::string* error)
 {
     if (!SetUpPorts(kSystem, "", {name, ProgramPath()}, g_only, &g_ports, error))
         return false;
-    backend->in_byte = PortInByte;
-    backend->out_byte = X86OutByte;
-    backend->in_word = X86InWord;
-    backend->get_lpt_base = PortLptBase;
+    UsePortInstructions(g_ports.base, g_only, backend);
     backend->key_test = nullptr;
     backend->finish = ReleaseAtExit;
     backend->where_looked = [] { return g_ports.search; };
@@ -127,8 +107,7 @@ bool DropHardwareRights(const char*, std::string*)
 
 bool OpenHardware(const char*, PortBackend*, std::string* error)
 {
-    *error = "this processor has no I/O port instructions, so it cannot drive a PC printer port; "
-             "LPTPAD_SIM=demo runs the simulated PC";
+    *error = kNoPortInstructions;
     return false;
 }
 

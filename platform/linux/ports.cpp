@@ -15,16 +15,14 @@
 
 #include "platform/strings/hex.h"
 #include "platform/strings/quote.h"
-#include "platform/strings/table_text.h"
+#include "platform/unix_pc/devmem_table.h"
 #include "portio/bios_table.h"
 
 namespace {
 
-constexpr const char* kDevMem = "/dev/mem";
 constexpr const char* kParportProc = "/proc/sys/dev/parport";
 constexpr const char* kLockdown = "/sys/kernel/security/lockdown";
 
-constexpr std::size_t kTableBytes = 2 * kLptSlots;
 // Every text file read here is a line or two.
 constexpr std::size_t kTextMax = 256;
 
@@ -44,15 +42,6 @@ struct KernelPort {
 std::string Registers(std::uint16_t base)
 {
     return Hex(base) + "-" + Hex(base + kLptRegisters - 1);
-}
-
-// 0 when all count bytes were read, else an errno value.
-int ReadAt(const LinuxSys& sys, int fd, void* buf, std::size_t count, off_t offset)
-{
-    const ssize_t n = sys.pread(fd, buf, count, offset);
-    if (n < 0)
-        return errno;
-    return static_cast<std::size_t>(n) == count ? 0 : EIO;
 }
 
 bool ReadText(const LinuxSys& sys, const std::string& path, std::string* text)
@@ -142,38 +131,18 @@ std::string AccessFailed(const LinuxSys& sys, const std::string& root,
 bool ReadBiosTable(const LinuxSys& sys, const std::string& root, const ProgramIdentity& program,
                    std::uint16_t base[], std::string* found, std::string* error)
 {
-    const int fd = sys.open((root + kDevMem).c_str(), O_RDONLY);
-    if (fd < 0) {
-        const int err = errno;
-        // A kernel without /dev/mem (or a container) has no table to offer;
-        // the kernel's own list may still name ports.
-        if (err == ENOENT) {
-            *found = "there is no /dev/mem, so the BIOS table could not be read";
-            return true;
-        }
+    const DevMemSys mem{sys.open, sys.pread, sys.close};
+    DevMemStep failed = kDevMemOpen;
+    const int err = ReadDevMemTable(mem, root, base, found, &failed);
+    if (err == 0)
+        return true;
+    if (failed == kDevMemOpen)
         *error = AccessFailed(sys, root, program, err,
                               "no right to read the BIOS data area from /dev/mem",
                               "cannot open /dev/mem");
-        return false;
-    }
-    unsigned char table[kTableBytes];
-    unsigned char kib[2];
-    int err = ReadAt(sys, fd, table, sizeof table, kBiosLptTable);
-    if (err == 0)
-        err = ReadAt(sys, fd, kib, sizeof kib, kBiosBaseMemoryKiB);
-    sys.close(fd);
-    if (err != 0) {
+    else
         *error = std::string("cannot read the BIOS data area from /dev/mem: ") + std::strerror(err);
-        return false;
-    }
-    const auto base_kib = static_cast<std::uint16_t>(kib[0] | kib[1] << 8);
-    std::uint16_t word[kLptSlots];
-    for (int i = 0; i < kLptSlots; ++i) {
-        word[i] = static_cast<std::uint16_t>(table[2 * i] | table[2 * i + 1] << 8);
-        base[i] = LptBaseFromTable(static_cast<std::int16_t>(i + 1), word[i], base_kib);
-    }
-    *found = LptTableText("(read from /dev/mem)", word, base_kib);
-    return true;
+    return false;
 }
 
 // "parport" and digits only; the directory also holds "default".
