@@ -16,7 +16,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#if LPTPAD_TEST_ON_LINUX
 #include <pty.h>
+#endif
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,7 +26,9 @@
 #include <unistd.h>
 
 #include "platform/sim/scenario.h"
+#if LPTPAD_TEST_ON_LINUX
 #include "tests/support/pty.h"
+#endif
 #include "tests/support/run_program.h"
 
 namespace {
@@ -410,6 +414,7 @@ TEST(DosRun, OutputIsWrittenPerPrintOnADeviceAndOnceTheLiveTestStartsToAFile)
     }
     unlink(path.c_str());
 
+#if LPTPAD_TEST_ON_LINUX
     // A terminal, raw so that nothing is added to what the program writes.
     int master = -1;
     int slave = -1;
@@ -423,8 +428,10 @@ TEST(DosRun, OutputIsWrittenPerPrintOnADeviceAndOnceTheLiveTestStartsToAFile)
     close(slave);
     close(master);
     ExpectWrittenPerPrint(got);
+#endif
 }
 
+#if LPTPAD_TEST_ON_LINUX
 void CloseStdout()
 {
     close(1);
@@ -504,6 +511,7 @@ TEST(DosRun, AFailedWriteOfStandardOutputIsOneLineAndExitCodeOne)
         unlink(err_path.c_str());
     }
 }
+#endif
 
 // Small programs of a few instructions for the runner itself.
 std::string WriteCom(const std::string& name, const std::vector<unsigned char>& code)
@@ -710,6 +718,7 @@ TEST(DosRun, TheProgramMustBeARegularFileThatFitsAndIsCheckedFirst)
         unlink(f.c_str());
 }
 
+#if LPTPAD_TEST_ON_LINUX
 // dosrun asks lptpad's key test, which takes the terminal: a run ended by
 // a key gives it back exactly as it was, with nothing typed left for the
 // shell.
@@ -739,6 +748,8 @@ TEST(DosRun, AKeyEndsTheRunWithTheTerminalAsItWas)
     }
     unlink(scn.c_str());
 }
+
+#endif
 
 TEST(DosRun, KeyTestsKeepALongRunGoing)
 {

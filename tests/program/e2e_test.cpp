@@ -477,10 +477,12 @@ TEST(EndToEnd, ScenarioMustBeARegularFileOfAtMostOneMebibyte)
         {fifo, "not a regular file"}, // and no wait for a writer
         {"/dev/zero", "not a regular file"},
         {big, "is larger than 1 MiB"},
+#if LPTPAD_TEST_ON_LINUX
         // A regular file whose size reads 0 yet holds far more than 1 MiB.
         {"/proc/self/pagemap", "is larger than 1 MiB"},
         // A regular file that cannot be read from its start.
         {"/proc/self/mem", "Input/output error"},
+#endif
     };
     for (const Refused& c : refused) {
         const ProgramRun run = RunProgram({"1"}, {"LPTPAD_SIM=" + c.path});
@@ -506,6 +508,7 @@ TEST(EndToEnd, AScenarioOfExactlyOneMebibyteIsRead)
 
 TEST(EndToEnd, TraceWriteFailureIsOneLineAndExitCodeOne)
 {
+#if LPTPAD_TEST_ON_LINUX
     // A short trace fails only when it is flushed at exit, a long one while
     // the live test runs.
     const std::string long_run = TempPath("long.scn");
@@ -521,6 +524,7 @@ TEST(EndToEnd, TraceWriteFailureIsOneLineAndExitCodeOne)
         EXPECT_EQ(run.out, plain.out) << scenario;
     }
     unlink(long_run.c_str());
+#endif
 
     const ProgramRun missing = RunProgram(
         {"1"}, {"LPTPAD_SIM=" + Scenario("machine.scn"), "LPTPAD_SIM_TRACE=/nonexistent/t"});

@@ -4,7 +4,8 @@
 #  - a missing package whose installation would remove another stops it
 #    with one line naming both, before apt installs anything;
 #  - otherwise apt installs with --no-remove, says what it installs, and
-#    the suites run in the order the header gives (default, asan, fuzzing);
+#    the suites run in the order the header gives (default, asan, none,
+#    fuzzing);
 #  - the fuzzer's output goes to build-fuzz/fuzz.log, and one line says
 #    how many inputs it ran.
 # tools/test installs only as root; elsewhere this is skipped (77).
@@ -57,7 +58,7 @@ grep -q '^apt-get install -y --no-install-recommends lintian --no-remove' "$log"
     fail "apt-get was not asked to install without removing: $(cat "$log")"
 grep -qx 'tools/test: installing lintian' "$work/out" || fail "it did not say what it installs"
 order=$(grep -E '^(ctest|tools/fuzz)' "$log" | awk '{ print $1, $3 }' | tr '\n' ',')
-[[ $order == "ctest default,ctest asan,tools/fuzz ," ]] || fail "the suites ran in the order $order"
+[[ $order == "ctest default,ctest asan,ctest none,tools/fuzz ," ]] || fail "the suites ran in the order $order"
 grep -q 'NEW cov' "$work/out" "$work/err" && fail "the fuzzer's output is not kept to its log"
 grep -q 'stat::number_of_executed_units: 4242' "$work/tree/build-fuzz/fuzz.log" ||
     fail "build-fuzz/fuzz.log lacks the fuzzer's output"
