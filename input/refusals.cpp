@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tester/diagnose.h"
+#include "texts/held_button.h"
 #include "texts/verdicts.h"
 
 namespace {

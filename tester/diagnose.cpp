@@ -3,6 +3,7 @@
 #include "driver/lptpad.h"
 #include "portio/lpt_registers.h"
 #include "portio/services.h"
+#include "texts/held_button.h"
 #include "texts/no_interface.h"
 
 namespace {

@@ -13,10 +13,9 @@ void ExplainNoInterface();
 
 // After "Support for 1 button joystick detected": the control reading that
 // ruled out four buttons and what it means, or, when an extra button held
-// pressed explains it (LptPadHeldButtons), that button's pin in this form.
+// pressed explains it (LptPadHeldButtons), that button's pin in the words
+// of texts/held_button.h.
 void ExplainOneButton();
-#define LPTPAD_HELD_BUTTON_TEXT                                                                    \
-    "pin %d (%s, %s) reads pressed: a stuck switch, or a wire touching ground"
 
 // After a refused port: the status lines that read held when one or two
 // held lines with the rest at rest explain the refusal, as a stick held

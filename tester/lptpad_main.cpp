@@ -6,6 +6,7 @@
 #include "tester/diagnose.h"
 #include "tester/survey.h"
 #include "tester/wiring_check.h"
+#include "texts/held_button.h"
 #include "texts/usage.h"
 #include "texts/verdicts.h"
 #include "texts/version.h"
