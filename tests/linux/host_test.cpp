@@ -15,10 +15,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -252,13 +250,6 @@ TEST(StandardDescriptors, AClosedOneIsNeverTakenByAFileTheProgramOpens)
     unlink(scn.c_str());
 }
 
-// The ordinary user of a run, in the child just before it starts.
-void DropToNobody()
-{
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-        _exit(126);
-}
-
 // A privileged copy run by an ordinary user (nobody, with no groups) on the
 // simulated PC: a setcap copy (the package's choice), a setuid-root one and
 // a setgid-root one.  Each gives its rights up before it opens a file the
@@ -270,17 +261,10 @@ TEST(RaisedPrivileges, APrivilegedCopyRunsTheSimulatedPcAsItsCaller)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can give a copy capabilities or a set-id bit to root";
-    // Where nobody can reach the copy and its files: not the build tree,
-    // which may be in a folder of root's own.
-    const std::string dir = TempPath("privileged");
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directory(dir);
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-    struct statvfs fs {};
-    if (statvfs(dir.c_str(), &fs) != 0 || (fs.f_flag & ST_NOSUID)) {
-        std::filesystem::remove_all(dir);
-        GTEST_SKIP() << dir << " is mounted nosuid";
-    }
+    std::string why;
+    const std::string dir = SetIdFolder("privileged", &why);
+    if (dir.empty())
+        GTEST_SKIP() << why;
     const std::string scenario = std::string(kMachine) + "key 0\n";
     // Root's own, readable by its owner and its group only.
     const std::string secret = dir + "/secret.scn";

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "tests/support/run_program.h"
@@ -18,12 +16,6 @@
 namespace {
 
 const char kMachine[] = "lpt 1 0x378\nport 0x378 bidirectional\njoystick 0x378\nkey 0\n";
-
-void DropToNobody()
-{
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-        _exit(126);
-}
 
 TEST(NoPortAccess, TheRealPortsAreRefusedInOneLine)
 {
@@ -41,15 +33,10 @@ TEST(NoPortAccess, ASetIdCopyRunsTheSimulatedPcAsItsCaller)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can give a copy a set-id bit to root";
-    const std::string dir = TempPath("set-id");
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directory(dir);
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-    struct statvfs fs {};
-    if (statvfs(dir.c_str(), &fs) != 0 || (fs.f_flag & ST_NOSUID)) {
-        std::filesystem::remove_all(dir);
-        GTEST_SKIP() << dir << " is mounted nosuid";
-    }
+    std::string why;
+    const std::string dir = SetIdFolder("set-id", &why);
+    if (dir.empty())
+        GTEST_SKIP() << why;
     const std::string secret = dir + "/secret.scn";
     std::ofstream(secret) << kMachine;
     ASSERT_EQ(chmod(secret.c_str(), 0640), 0);

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,15 +122,26 @@ ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>&
     return run;
 }
 
-namespace {
-
 void DropToNobody()
 {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
         _exit(126);
 }
 
-} // namespace
+std::string SetIdFolder(const std::string& name, std::string* why)
+{
+    const std::string dir = TempPath(name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    struct statvfs fs {};
+    if (chmod(dir.c_str(), 0755) != 0 || statvfs(dir.c_str(), &fs) != 0 ||
+        (fs.f_flag & ST_NOSUID)) {
+        std::filesystem::remove_all(dir);
+        *why = dir + " is mounted nosuid";
+        return "";
+    }
+    return dir;
+}
 
 ProgramRun RunProgramAsNobody(const std::string& path, const std::vector<std::string>& args,
                               const std::vector<std::string>& env)

@@ -37,6 +37,14 @@ ProgramRun RunProgramAt(const std::string& path, const std::vector<std::string>&
 ProgramRun RunProgramAsNobody(const std::string& path, const std::vector<std::string>& args,
                               const std::vector<std::string>& env);
 
+// A ChildSetup: the ordinary user nobody, with no groups.
+void DropToNobody();
+
+// A fresh folder in the temporary one that nobody may enter, for set-id
+// copies of a program (the build tree may be where nobody cannot reach),
+// or "" with *why when its file system ignores set-id bits.
+[[nodiscard]] std::string SetIdFolder(const std::string& name, std::string* why);
+
 // Starts path with args and the given descriptors as its standard input,
 // output and error (/dev/null when stderr_fd is -1), in a session of its
 // own; env is applied as for RunProgram.  Returns the process id.
