@@ -136,7 +136,9 @@ bool StatusIsIdle(std::uint16_t s, LptPadLineSet left_out)
     return (s & mask) == (kLptPadIdleStatus & mask);
 }
 
-std::int16_t TakeLptPad(std::int16_t n, LptPadLineSet left_out)
+} // namespace
+
+std::int16_t InitLptPadWithout(std::int16_t n, LptPadLineSet left_out)
 {
     if (!LptSlotExists(n))
         return kLptPadOutOfRange;
@@ -179,7 +181,10 @@ std::int16_t TakeLptPad(std::int16_t n, LptPadLineSet left_out)
     return reads_pins ? kLptPadFourButtons : kLptPadOneButton;
 }
 
-} // namespace
+std::int16_t InitLptPad(std::int16_t n)
+{
+    return InitLptPadWithout(n, 0);
+}
 
 void DecodeDirections(std::uint16_t v)
 {
@@ -188,16 +193,6 @@ void DecodeDirections(std::uint16_t v)
     JoystickState.DOWN = (d & kDown) ? 1 : 0;
     JoystickState.LEFT = (d & kLeft) ? 1 : 0;
     JoystickState.RIGHT = (d & kRight) ? 1 : 0;
-}
-
-std::int16_t InitLptPad(std::int16_t n)
-{
-    return TakeLptPad(n, 0);
-}
-
-std::int16_t InitLptPadWithout(std::int16_t n, LptPadLineSet left_out)
-{
-    return TakeLptPad(n, left_out);
 }
 
 LptPadLineSet LptPadHeldButtons()

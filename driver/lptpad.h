@@ -213,6 +213,22 @@ using LptPadLineSet = std::uint16_t;
 }
 static_assert(kLptPadLineCount <= 16, "one bit per line");
 
+// How many lines a set holds, and the first of a set that is not empty.
+[[nodiscard]] constexpr int LptPadLinesIn(LptPadLineSet set)
+{
+    int n = 0;
+    for (; set != 0; set = static_cast<LptPadLineSet>(set & (set - 1)))
+        ++n;
+    return n;
+}
+[[nodiscard]] constexpr int LptPadFirstLine(LptPadLineSet set)
+{
+    int i = 0;
+    while (!(set & LptPadLineBit(i)))
+        ++i;
+    return i;
+}
+
 // Samples the lines that a port with `buttons` buttons reads (the first
 // LptPadLinesRead(buttons) entries), with the port accesses of the read
 // operation that goes with that count: ReadLptPad4Button's for four,

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "tester/diagnose.h"
 #include "texts/held_button.h"
 #include "texts/verdicts.h"
 
@@ -55,7 +54,7 @@ bool ChooseButtons(Buttons wanted, std::int16_t detected, int port, int* buttons
     const LptPadLineSet held = found == kLptPadMaxButtons ? 0 : LptPadHeldButtons();
     if (held != 0) {
         // The same reason as lptpad's diagnostic after its verdict.
-        const LptPadLine& line = kLptPadLines[FirstLine(held)];
+        const LptPadLine& line = kLptPadLines[LptPadFirstLine(held)];
         *error = "parallel port " + std::to_string(port) + " was detected as one-button: " +
                  Verdict(LPTPAD_HELD_BUTTON_TEXT, line.signal->pin, line.signal->name, line.name) +
                  "; --buttons 4 cannot be honoured until it reads released";

@@ -87,14 +87,6 @@ LptPadLineSet HeldStatusLines()
     return held;
 }
 
-int FirstLine(LptPadLineSet set)
-{
-    int i = 0;
-    while (!(set & LptPadLineBit(i)))
-        ++i;
-    return i;
-}
-
 void ExplainOneButton()
 {
     const LptPadLineSet held = LptPadHeldButtons();

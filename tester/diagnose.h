@@ -21,6 +21,3 @@ void ExplainOneButton();
 // held lines with the rest at rest explain the refusal, as a stick held
 // or a grounded wire does; 0 for the printer's reading, or more lines.
 [[nodiscard]] LptPadLineSet HeldStatusLines();
-
-// The first line of a set that is not empty.
-[[nodiscard]] int FirstLine(LptPadLineSet set);

@@ -205,7 +205,7 @@ int LptPadCheckMain(std::int16_t n, int asked, const char* option)
     const LptPadLineSet extras = found == kLptPadMaxButtons ? 0 : LptPadHeldButtons();
     if (asked == kLptPadMaxButtons && found != kLptPadMaxButtons) {
         if (extras != 0) {
-            const LptPadLine& line = kLptPadLines[FirstLine(extras)];
+            const LptPadLine& line = kLptPadLines[LptPadFirstLine(extras)];
             PrintDiagnostic("%s %d refused: " LPTPAD_HELD_BUTTON_TEXT "\n", option, asked,
                             line.signal->pin, line.signal->name, line.name);
         } else {

@@ -4,6 +4,7 @@
 
 #include "driver/lptpad.h"
 #include "portio/services.h"
+#include "texts/held_button.h"
 
 namespace {
 
@@ -179,22 +180,6 @@ void PrintMs(std::uint32_t us)
     Print("%d.%d ms", tenths / 10, tenths % 10);
 }
 
-int LinesIn(LptPadLineSet set)
-{
-    int n = 0;
-    for (; set != 0; set = static_cast<LptPadLineSet>(set & (set - 1)))
-        ++n;
-    return n;
-}
-
-int FirstIn(LptPadLineSet set)
-{
-    int i = 0;
-    while (!(set & LptPadLineBit(i)))
-        ++i;
-    return i;
-}
-
 const LptSignal& SignalOf(int i)
 {
     return *kLptPadLines[i].signal;
@@ -251,7 +236,7 @@ void PrintHead(int i)
 // "pins 15 and 11"
 void PrintPinNumbers(LptPadLineSet set)
 {
-    int left = LinesIn(set);
+    int left = LptPadLinesIn(set);
     Print("pins");
     for (int i = 0; i < kLptPadLineCount; ++i) {
         if (!(set & LptPadLineBit(i)))
@@ -277,7 +262,7 @@ void PrintFound(const Run& run, int i)
         }
         break;
     case kInstead: {
-        const int other = FirstIn(run.seen[i]);
+        const int other = LptPadFirstLine(run.seen[i]);
         Print("pin %d (%s) moved instead", SignalOf(other).pin, SignalOf(other).name);
         break;
     }
@@ -306,7 +291,7 @@ void PrintFound(const Run& run, int i)
     }
 }
 
-constexpr char kHeldCause[] = "  a stuck switch, or a wire touching ground\n";
+constexpr char kHeldCause[] = "  " LPTPAD_HELD_CAUSE_TEXT "\n";
 
 // What a long bounce does to a game.
 void PrintBounceCause(std::uint32_t us)
@@ -336,7 +321,7 @@ void PrintAnswer(const Run& run, int i)
     Print("\n");
     switch (run.found[i]) {
     case kInstead: {
-        const int other = FirstIn(run.seen[i]);
+        const int other = LptPadFirstLine(run.seen[i]);
         if (other < kLptPadDirections)
             Print("  its wire is on %s's pin, unless the stick went %s by mistake\n", NameOf(other),
                   NameOf(other));
@@ -434,7 +419,7 @@ void PrintSummary(Run& run)
         if (extras & LptPadLineBit(i))
             run.found[i] = kHeldAtStart;
     }
-    const int total = run.lines + LinesIn(extras);
+    const int total = run.lines + LptPadLinesIn(extras);
     int right = 0;
     for (int i = 0; i < run.lines; ++i)
         right += IsRight(run.found[i]) ? 1 : 0;
@@ -569,7 +554,9 @@ bool CheckLine(Run& run, int i)
             PrintAnswer(run, i);
         }
     } else {
-        run.found[i] = held.lines == bit ? kRight : LinesIn(held.lines) == 1 ? kInstead : kTogether;
+        run.found[i] = held.lines == bit                ? kRight
+                       : LptPadLinesIn(held.lines) == 1 ? kInstead
+                                                        : kTogether;
         if (run.found[i] == kRight) {
             run.bounce_us[i] = BounceUs(held, i);
             NoteBounce(run, run.bounce_us[i]);
