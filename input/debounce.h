@@ -7,10 +7,7 @@
 #include <cstdint>
 
 #include "driver/lptpad.h"
-
-constexpr int kMinDebounceMs = 0;
-constexpr int kMaxDebounceMs = 50;
-constexpr int kDefaultDebounceMs = 5;
+#include "texts/input_filters.h"
 
 struct BounceFilter {
     std::int64_t window_ns;  // 0: every change passes at once

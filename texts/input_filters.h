@@ -1,0 +1,18 @@
+// The ranges and defaults of lptpad-input's two filters, which its options
+// check and its help prints, and which the wiring check's advice keeps to:
+// a window it advises is one that lptpad-input takes.
+#pragma once
+
+#define LPTPAD_INPUT_PROGRAM "lptpad-input"
+
+// --debounce MS: a line's first change passes at once and opens a window
+// in which that line's further changes are ignored.
+constexpr int kMinDebounceMs = 0;
+constexpr int kMaxDebounceMs = 50;
+constexpr int kDefaultDebounceMs = 5;
+
+// --release-delay MS: a line back at rest is reported only once it has
+// stayed at rest this long; a press is never delayed.
+constexpr int kMinReleaseDelayMs = 0;
+constexpr int kMaxReleaseDelayMs = 50;
+constexpr int kDefaultReleaseDelayMs = 0;
