@@ -4,6 +4,8 @@
 #pragma once
 
 #define LPTPAD_INPUT_PROGRAM "lptpad-input"
+#define LPTPAD_DEBOUNCE_OPTION "--debounce"
+#define LPTPAD_RELEASE_DELAY_OPTION "--release-delay"
 
 // --debounce MS: a line's first change passes at once and opens a window
 // in which that line's further changes are ignored.
