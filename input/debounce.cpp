@@ -4,6 +4,41 @@ namespace {
 constexpr std::int64_t kNsPerMs = 1000000;
 }
 
+ReleaseDelay MakeReleaseDelay(int delay_ms)
+{
+    ReleaseDelay d{};
+    d.delay_ns = static_cast<std::int64_t>(delay_ms) * kNsPerMs;
+    return d;
+}
+
+LptPadLineSet DelayRelease(ReleaseDelay* d, LptPadLineSet raw, std::int64_t now_ns)
+{
+    if (d->delay_ns == 0) {
+        d->passed = raw;
+        return raw;
+    }
+    // Whatever reads active passes; of the lines passed as active, those
+    // that read at rest are open, and an opening that closed is forgotten.
+    auto passed = static_cast<LptPadLineSet>(d->passed | raw);
+    const auto open = static_cast<LptPadLineSet>(d->passed & ~raw);
+    d->opening = static_cast<LptPadLineSet>(d->opening & open);
+    for (LptPadLineSet left = open; left != 0;
+         left = static_cast<LptPadLineSet>(left & (left - 1))) {
+        const int i = LptPadFirstLine(left);
+        const LptPadLineSet bit = LptPadLineBit(i);
+        if (!(d->opening & bit)) {
+            d->opening = static_cast<LptPadLineSet>(d->opening | bit);
+            d->since_ns[i] = now_ns;
+        }
+        if (now_ns - d->since_ns[i] >= d->delay_ns) {
+            passed = static_cast<LptPadLineSet>(passed & ~bit);
+            d->opening = static_cast<LptPadLineSet>(d->opening & ~bit);
+        }
+    }
+    d->passed = passed;
+    return passed;
+}
+
 BounceFilter MakeBounceFilter(int window_ms)
 {
     BounceFilter f{};
@@ -31,4 +66,14 @@ LptPadLineSet FilterBounce(BounceFilter* f, LptPadLineSet raw, std::int64_t now_
         }
     }
     return f->reported;
+}
+
+LineFilters MakeLineFilters(int release_delay_ms, int debounce_ms)
+{
+    return LineFilters{MakeReleaseDelay(release_delay_ms), MakeBounceFilter(debounce_ms)};
+}
+
+LptPadLineSet FilterLines(LineFilters* f, LptPadLineSet raw, std::int64_t now_ns)
+{
+    return FilterBounce(&f->bounce, DelayRelease(&f->release, raw, now_ns), now_ns);
 }

@@ -82,8 +82,12 @@ int main(int argc, char** argv)
     const std::string phys = PhysicalPath(options.port, kernel_port, DataRegAddr);
     if (!CreateInputDevice(fd, kUinputPath, name, phys, buttons, &error))
         return Fail(error);
-    const Sampling sampling{fd, buttons, kNsPerSecond / options.rate, started.tick,
-                            options.debounce_ms};
+    const Sampling sampling{fd,
+                            buttons,
+                            kNsPerSecond / options.rate,
+                            started.tick,
+                            options.debounce_ms,
+                            options.release_delay_ms};
     const bool ok = RunSampling(sampling, &error);
     DestroyInputDevice(fd);
     return ok ? 0 : Fail(error);

@@ -38,6 +38,10 @@ std::string HelpText()
         "  --debounce MS       bounce filter: a line's first change passes at once and\n"
         "                      its changes in the next MS ms are ignored; %d to %d\n"
         "                      (default %d), 0 turns it off\n"
+        "  --release-delay MS  drop-out filter: a line that goes back to rest is\n"
+        "                      reported once it has stayed at rest MS ms, so a shorter\n"
+        "                      opening of a held switch is no release, and a press\n"
+        "                      passes at once; %d to %d (default %d), 0 turns it off\n"
         "  --buttons auto|%d|%d  fire buttons to report: what detection found (auto,\n"
         "                      the default), only the first, or all four; %d needs a\n"
         "                      port detected as four-button\n"
@@ -53,7 +57,8 @@ std::string HelpText()
     const auto format = [](char* text, std::size_t size) {
         return std::snprintf(text, size, kFormat, kOneButton, kFourButtons, kLptSlots, kMinRate,
                              kMaxRate, kDefaultRate, kMinDebounceMs, kMaxDebounceMs,
-                             kDefaultDebounceMs, kOneButton, kFourButtons, kFourButtons,
+                             kDefaultDebounceMs, kMinReleaseDelayMs, kMaxReleaseDelayMs,
+                             kDefaultReleaseDelayMs, kOneButton, kFourButtons, kFourButtons,
                              kMaxDeviceName - 1);
     };
     const int n = format(nullptr, 0);
@@ -72,6 +77,7 @@ namespace {
 enum : int {
     kOptRate = 1,
     kOptDebounce,
+    kOptReleaseDelay,
     kOptButtons,
     kOptName,
     kOptSdlMapping,
@@ -82,6 +88,7 @@ enum : int {
 const option kLongOptions[] = {
     {"rate", required_argument, nullptr, kOptRate},
     {"debounce", required_argument, nullptr, kOptDebounce},
+    {"release-delay", required_argument, nullptr, kOptReleaseDelay},
     {"buttons", required_argument, nullptr, kOptButtons},
     {"name", required_argument, nullptr, kOptName},
     {"sdl-mapping", no_argument, nullptr, kOptSdlMapping},
@@ -108,35 +115,38 @@ bool ParseNumber(const char* text, long* value)
     return true;
 }
 
-bool ParseRate(const char* text, int* rate, std::string* error)
-{
-    long v = 0;
-    if (!ParseNumber(text, &v)) {
-        *error = "the rate " + Quote(text) + " is not a whole number of samples per second";
-        return false;
-    }
-    if (v < kMinRate || v > kMaxRate) {
-        *error = "the rate " + Shown(text, kShownWordMax) + " is out of range (" +
-                 std::to_string(kMinRate) + "-" + std::to_string(kMaxRate) + " samples per second)";
-        return false;
-    }
-    *rate = static_cast<int>(v);
-    return true;
-}
+// An option's whole number from min to max, and the words of its errors:
+// "WHAT 'x' is not a whole number of WHOLE" and "WHAT 99 is out of range
+// (MIN-MAX UNIT)".
+struct Range {
+    const char* what;
+    const char* whole;
+    const char* unit;
+    int min, max;
+};
 
-bool ParseDebounce(const char* text, int* ms, std::string* error)
+constexpr Range kRateRange{"the rate", "samples per second", "samples per second", kMinRate,
+                           kMaxRate};
+constexpr Range kDebounceRange{"the bounce window", "milliseconds", "ms", kMinDebounceMs,
+                               kMaxDebounceMs};
+constexpr Range kReleaseDelayRange{"the release delay", "milliseconds", "ms", kMinReleaseDelayMs,
+                                   kMaxReleaseDelayMs};
+
+bool ParseInRange(const char* text, const Range& range, int* value, std::string* error)
 {
     long v = 0;
     if (!ParseNumber(text, &v)) {
-        *error = "the bounce window " + Quote(text) + " is not a whole number of milliseconds";
+        *error = std::string(range.what) + " " + Quote(text) + " is not a whole number of " +
+                 range.whole;
         return false;
     }
-    if (v < kMinDebounceMs || v > kMaxDebounceMs) {
-        *error = "the bounce window " + Shown(text, kShownWordMax) + " is out of range (" +
-                 std::to_string(kMinDebounceMs) + "-" + std::to_string(kMaxDebounceMs) + " ms)";
+    if (v < range.min || v > range.max) {
+        *error = std::string(range.what) + " " + Shown(text, kShownWordMax) + " is out of range (" +
+                 std::to_string(range.min) + "-" + std::to_string(range.max) + " " + range.unit +
+                 ")";
         return false;
     }
-    *ms = static_cast<int>(v);
+    *value = static_cast<int>(v);
     return true;
 }
 
@@ -247,6 +257,7 @@ Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error)
     *options = Options{};
     options->rate = kDefaultRate;
     options->debounce_ms = kDefaultDebounceMs;
+    options->release_delay_ms = kDefaultReleaseDelayMs;
     opterr = 0;
     optind = 0; // 0 also resets getopt's internal state, for repeated calls
     bool sdl_mapping = false;
@@ -255,10 +266,13 @@ Parsed ParseOptions(int argc, char** argv, Options* options, std::string* error)
         bool ok = true;
         switch (c) {
         case kOptRate:
-            ok = ParseRate(optarg, &options->rate, error);
+            ok = ParseInRange(optarg, kRateRange, &options->rate, error);
             break;
         case kOptDebounce:
-            ok = ParseDebounce(optarg, &options->debounce_ms, error);
+            ok = ParseInRange(optarg, kDebounceRange, &options->debounce_ms, error);
+            break;
+        case kOptReleaseDelay:
+            ok = ParseInRange(optarg, kReleaseDelayRange, &options->release_delay_ms, error);
             break;
         case kOptButtons:
             ok = ParseButtons(optarg, &options->buttons, error);

@@ -9,6 +9,7 @@ struct Options {
     int port = 0;
     int rate = 0;
     int debounce_ms = 0;
+    int release_delay_ms = 0;
     Buttons buttons = Buttons::kAuto;
     std::string name; // empty: the default name for the port
 };

@@ -83,18 +83,18 @@ bool RunSampling(const Sampling& s, std::string* error)
     // The device starts centred with every button up, as detection found
     // the stick, so only a difference from that is news to a reader.
     LptPadFlags reported{};
-    BounceFilter filter = MakeBounceFilter(s.debounce_ms);
+    LineFilters filters = MakeLineFilters(s.release_delay_ms, s.debounce_ms);
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     while (!g_stop) {
         if (s.tick)
             s.tick();
         // The raw lines are read with the read operation's own accesses;
-        // the time of the sample is the filter's and the deadline's.
+        // the time of the sample is the filters' and the deadline's.
         const LptPadLineSet raw = ReadLptPadLines(s.buttons);
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        DecodeLptPadLines(FilterBounce(&filter, raw, ToNs(now)));
+        DecodeLptPadLines(FilterLines(&filters, raw, ToNs(now)));
         if (!EmitSample(s.fd, reported, JoystickState, s.buttons))
             return Fail(error);
         reported = JoystickState;

@@ -37,8 +37,9 @@ struct Sampling {
     int fd;      // where the events go
     int buttons; // how many buttons to sample and report, 1 or 4
     std::int64_t period_ns;
-    void (*tick)();  // run before each sample, or nullptr
-    int debounce_ms; // the bounce filter's window, 0 for none
+    void (*tick)();       // run before each sample, or nullptr
+    int debounce_ms;      // the bounce filter's window, 0 for none
+    int release_delay_ms; // the release delay, 0 for none
 };
 
 // Samples until StopRequested, then writes one report that puts every

@@ -44,6 +44,15 @@ TEST(InputCli, UsageErrorsAreOneLineAndAHint)
         {{"--debounce", "2.5", "1"},
          "the bounce window '2.5' is not a whole number of milliseconds"},
         {{"--debounce"}, "the option '--debounce' needs a value"},
+        {{"--release-delay", "51", "1"}, "the release delay 51 is out of range (0-50 ms)"},
+        {{"--release-delay", "-1", "1"},
+         "the release delay '-1' is not a whole number of milliseconds"},
+        {{"--release-delay", "3ms", "1"},
+         "the release delay '3ms' is not a whole number of milliseconds"},
+        {{"--release-delay", std::string(3000, '7'), "1"},
+         "the release delay " + std::string(40, '7') + "... is out of range (0-50 ms)"},
+        {{"--release-delay"}, "the option '--release-delay' needs a value"},
+        {{"--release-delay=", "1"}, "the release delay '' is not a whole number of milliseconds"},
         {{"--buttons", "2", "1"}, "the button count '2' is not auto, 1 or 4"},
         {{"--name", "", "1"}, "the option '--name' takes 1 to 79 bytes, not 0"},
         {{"--name", std::string(80, 'n'), "1"}, "the option '--name' takes 1 to 79 bytes, not 80"},
@@ -108,9 +117,10 @@ TEST(InputCli, HelpDescribesEveryOption)
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.rfind("Usage: lptpad-input [OPTION]... PORT\n", 0), 0u) << run.out;
-    for (const char* option : {"--rate HZ", "--debounce MS", "0 to 50", "(default 5)",
-                               "--buttons auto|1|4", "--name TEXT", "--sdl-mapping", "--help",
-                               "--version", "10 to 10000", "default 1000", "LPTPAD_SIM"})
+    for (const char* option :
+         {"--rate HZ", "--debounce MS", "0 to 50", "(default 5)", "--release-delay MS",
+          "(default 0)", "--buttons auto|1|4", "--name TEXT", "--sdl-mapping", "--help",
+          "--version", "10 to 10000", "default 1000", "LPTPAD_SIM"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     // Help wins over what follows it, even a bad port.
     EXPECT_EQ(RunInput({"--help", "9"}).out, run.out);
@@ -131,6 +141,10 @@ TEST(InputCli, SdlMappingPrintsTheLinesForTheButtonCountOrBoth)
         {{"--buttons", "1", "--sdl-mapping"}, {"15000000504c00000100000000010000"}},
         {{"--sdl-mapping", "--buttons", "4", "--name", "My, stick", "--rate", "10"},
          {"15000000504c00000400000000010000"}},
+        // The filters' limits are values it takes.
+        {{"--release-delay", "50", "--debounce", "0", "--sdl-mapping", "--release-delay", "0",
+          "--buttons", "1", "--debounce", "50"},
+         {"15000000504c00000100000000010000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.size());

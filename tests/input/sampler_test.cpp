@@ -125,7 +125,7 @@ std::vector<input_event> RunLoop(const char* text, int buttons)
     int fds[2];
     EXPECT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
     g_ticks = 0;
-    const Sampling s{fds[1], buttons, kNsPerSecond / kMaxRate, TickThenStop, 0};
+    const Sampling s{fds[1], buttons, kNsPerSecond / kMaxRate, TickThenStop, 0, 0};
     EXPECT_TRUE(RunSampling(s, &error)) << error;
     EXPECT_TRUE(StopRequested());
     EXPECT_EQ(g_ticks, kStopAfter) << "the loop went on after the stop signal";

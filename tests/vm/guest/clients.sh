@@ -246,30 +246,67 @@ at 4509.1ms fire_1
 at 4510.4ms none
 SCENARIO
 
-# bounce_presses WINDOW: evtest's presses and releases of FIRE_1 through
-# lptpad-input --debounce WINDOW, the scenario played to its end.
-bounce_presses() {
-    LPTPAD_SIM=/tmp/bounce.scn lptpad-input --debounce "$1" 1 </dev/null >/tmp/bounce.out 2>&1 &
-    bounce_runner=$!
-    bounce_nodes=$(vm_helper nodes "$name")
-    evtest "${bounce_nodes% *}" >/tmp/bounce-evtest.out 2>/dev/null &
-    bounce_evtest=$!
-    usleep 5500000
-    kill -TERM $bounce_runner
-    wait $bounce_runner
-    echo "lptpad-input --debounce $1: exit $?"
-    wait $bounce_evtest
-    bounce_down=$(grep -c 'code 288 (BTN_TRIGGER), value 1' /tmp/bounce-evtest.out)
-    bounce_up=$(grep -c 'code 288 (BTN_TRIGGER), value 0' /tmp/bounce-evtest.out)
+# fire_presses FILE WAIT OPTION...: evtest's presses and releases of FIRE_1
+# through lptpad-input OPTION... on scenario FILE, played to its end, which
+# comes before WAIT microseconds.
+fire_presses() {
+    fire_file=$1
+    fire_wait=$2
+    shift 2
+    LPTPAD_SIM=$fire_file lptpad-input "$@" 1 </dev/null >/tmp/fire.out 2>&1 &
+    fire_runner=$!
+    fire_nodes=$(vm_helper nodes "$name")
+    evtest "${fire_nodes% *}" >/tmp/fire-evtest.out 2>/dev/null &
+    fire_evtest=$!
+    usleep "$fire_wait"
+    kill -TERM $fire_runner
+    wait $fire_runner
+    echo "lptpad-input $*: exit $?"
+    wait $fire_evtest
+    fire_down=$(grep -c 'code 288 (BTN_TRIGGER), value 1' /tmp/fire-evtest.out)
+    fire_up=$(grep -c 'code 288 (BTN_TRIGGER), value 0' /tmp/fire-evtest.out)
 }
 
 begin clients_bounce
-bounce_presses 15
-echo "presses $bounce_down, releases $bounce_up"
-bounce_presses 0
-if [ "$bounce_down" -gt 3 ] && [ "$bounce_up" -gt 3 ]; then
+fire_presses /tmp/bounce.scn 5500000 --debounce 15
+echo "presses $fire_down, releases $fire_up"
+fire_presses /tmp/bounce.scn 5500000 --debounce 0
+if [ "$fire_down" -gt 3 ] && [ "$fire_up" -gt 3 ]; then
     echo "more than 3 presses and 3 releases: yes"
 else
-    echo "more than 3 presses and 3 releases: no ($bounce_down, $bounce_up)"
+    echo "more than 3 presses and 3 releases: no ($fire_down, $fire_up)"
+fi
+end
+
+# Ten holds of FIRE_1, 200 ms each and 300 ms apart, whose switch drops
+# out for 2 ms in the middle of each, as a worn contact does: with a
+# release delay longer than the drop-out each hold is one press and one
+# release, as evtest sees it; with the delay off (0) each drop-out the
+# guest samples gets through, the bounce window of the default --debounce
+# holding it released, as a release and a press of its own.
+{
+    echo "lpt 1 0x378"
+    echo "port 0x378 bidirectional"
+    echo "joystick 0x378"
+    echo "at 0ms none"
+    hold=0
+    while [ $hold -lt 10 ]; do
+        at=$((3000 + hold * 300))
+        echo "at ${at}ms fire_1"
+        echo "at $((at + 100))ms none"
+        echo "at $((at + 102))ms fire_1"
+        echo "at $((at + 200))ms none"
+        hold=$((hold + 1))
+    done
+} >/tmp/dropout.scn
+
+begin clients_dropout
+fire_presses /tmp/dropout.scn 6500000 --release-delay 3
+echo "presses $fire_down, releases $fire_up"
+fire_presses /tmp/dropout.scn 6500000 --release-delay 0
+if [ "$fire_down" -gt 10 ] && [ "$fire_up" -gt 10 ]; then
+    echo "more than 10 presses and 10 releases: yes"
+else
+    echo "more than 10 presses and 10 releases: no ($fire_down, $fire_up)"
 fi
 end
