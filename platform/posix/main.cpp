@@ -34,9 +34,9 @@ constexpr char kVersionText[] = "lptpad " LPTPAD_VERSION "\n";
 // The demo's stick goes round by itself, so a check on it reports faults
 // that are none; the scenario of swapped wires answers as a person would.
 constexpr char kDemoCheckNote[] =
-    "The demo's stick moves by itself and does not answer the prompts; one that does: "
-    "LPTPAD_SIM=tests/program/scenarios/check-swapped.scn in the source tree, "
-    "/usr/share/doc/lptpad/examples/check-swapped.scn as installed.\n";
+    "The demo's stick moves by itself and does not answer the prompts.  One that\n"
+    "does: LPTPAD_SIM=tests/program/scenarios/check-swapped.scn in the source\n"
+    "tree, or /usr/share/doc/lptpad/examples/check-swapped.scn as installed.\n";
 
 bool IsButtonsWord(const char* word)
 {

@@ -188,8 +188,34 @@ const char kUnsteady[] = "never settled: a loose wire or a dirty switch";
 const char kHeldCause[] = "  a stuck switch, or a wire touching ground\n";
 const char kDoubles[] = "  over 5 ms: a game may take one push for two (double presses)";
 const char kDropOut[] = "dropped out for 0.5 ms while held";
-// The summary's last line when each switch timed closed and opened clean.
-const char kNoBounce[] = "No bounce seen: lptpad-input --debounce 1 suits this stick.\n";
+const char kMovedToo[] = "pin 11 (BUSY) moved too, for 2.0 ms";
+const char kBrushing[] = "  two wires brushing inside the stick, or a push that slipped";
+// The summary's last line when each switch timed closed and opened clean:
+// lptpad-input's default covers it, where lptpad-input is built.
+#if defined(LPTPAD_INPUT_PROGRAM_BUILT) && !defined(LPTPAD_COM)
+const std::string kDefaultCovers = "the default --debounce 5 covers it.";
+std::string Window(int ms)
+{
+    return "lptpad-input --debounce " + std::to_string(ms) + " suits this stick.";
+}
+std::string Delay(int ms)
+{
+    return "lptpad-input --release-delay " + std::to_string(ms) + " bridges it.";
+}
+#else
+const std::string kDefaultCovers = "a debounce window of 5 ms covers it.";
+std::string Window(int ms)
+{
+    return "a debounce window of " + std::to_string(ms) + " ms suits this stick.";
+}
+std::string Delay(int ms)
+{
+    return "a release delay of " + std::to_string(ms) + " ms bridges it.";
+}
+#endif
+const std::string kNoBounce = "No bounce seen: " + kDefaultCovers + "\n";
+const char kStoppedNoWindow[] = "No debounce window advised: the check was stopped by a key.\n";
+const char kUnsettledNoWindow[] = "No debounce window advised: a line never settled.\n";
 const char kPluggedHint[] = "(If the joystick is not plugged in, hit a key to stop the check.)\n";
 
 struct Case {
@@ -267,7 +293,7 @@ const Case kCases[] = {
          Said(kFire1, "not checked: stopped by a key") +
          Said(kFire2, "not checked: stopped by a key") +
          Said(kFire3, "not checked: stopped by a key") +
-         Said(kFire4, "not checked: stopped by a key") + kNoBounce,
+         Said(kFire4, "not checked: stopped by a key") + kStoppedNoWindow,
      1},
     {"one_button", "check-one-button.scn", Head(1), OkFrom(kUp, kFire1),
      std::string("5 of 5 lines right.\n"
@@ -312,7 +338,7 @@ const Case kCases[] = {
     // 2: a key while the last line is let go: its release was not seen.
     {"key_release", "check-key-release.scn", Head(4), OkFrom(kUp, kFire4),
      "7 of 8 lines right; stopped by a key.\n" +
-         Said(kFire4, "not seen to come back: stopped by a key") + kNoBounce,
+         Said(kFire4, "not seen to come back: stopped by a key") + kStoppedNoWindow,
      1},
     // 3 and 4: a line that changes every 10 ms while held, and one that
     // does so once let go, for longer than the check waits.
@@ -321,7 +347,8 @@ const Case kCases[] = {
      Head(4),
      OkFrom(kUp, kDown) + Step(kLeft, kUnsteady) + Ok(kRight) +
          Step(kFire1, kOkHeld, Said(kFire1, kUnsteady)) + OkFrom(kFire2, kFire4),
-     "6 of 8 lines right.\n" + Said(kLeft, kUnsteady) + Said(kFire1, kUnsteady) + kNoBounce,
+     "6 of 8 lines right.\n" + Said(kLeft, kUnsteady) + Said(kFire1, kUnsteady) +
+         kUnsettledNoWindow,
      1,
      "",
      {},
@@ -380,16 +407,37 @@ const Case kCases[] = {
     {"timing",
      "check-timing.scn",
      Head(4),
-     Ok(kUp) + Step(kDown, "ok, bounced 1.0 ms\nKeep holding") +
-         Step(kLeft, "ok, bounced 4.0 ms\nKeep holding") +
+     Ok(kUp) +
+         Step(kDown, "ok, bounced 1.0 ms\nKeep holding",
+              Said(kDown, "bounced 1.0 ms when let go")) +
+         Step(kLeft, "ok, bounced 4.0 ms\nKeep holding",
+              Said(kLeft, "bounced 4.0 ms when let go")) +
          Step(kRight, std::string("ok, bounced 12.0 ms\n") + kDoubles + "\nKeep holding",
               Said(kRight, "bounced 12.0 ms when let go") + kDoubles + "\n") +
          Step(kFire1, "ok, no bounce\nKeep holding\n" + Said(kFire1, kDropOut) +
                           "  a hold that breaks: a game sees a let go and a new push"),
      "5 of 5 lines right.\n" + Said(kFire1, kDropOut) + "FIRE_2 to FIRE_4 not asked for (" +
+         kButtonsWord + " 1).\nLongest bounce 12.0 ms, pin 15 (ERROR, RIGHT):\n  " + Window(13) +
+         "\nLongest opening in a drop-out 0.5 ms, pin 11 (BUSY, FIRE_1):\n  " + Delay(1) + "\n",
+     0,
+     "",
+     {kButtonsWord, "1"}},
+    // The readings that are easy to misjudge: a let-go before its time,
+    // which times no release; a bounce only as a switch opens; another
+    // line that pulses; a bounce of 5.0 ms as printed, which is not over
+    // 5 ms; and a chatter that no window covers.
+    {"timing_faults",
+     "check-timing-faults.scn",
+     Head(4),
+     Step(kUp, std::string(kOkHeld) + "\n" + kAsked[kUp] + "let go before Let go") +
+         Step(kDown, kOkHeld, Said(kDown, "bounced 3.3 ms when let go")) +
+         Step(kLeft, "ok, no bounce\n" + Said(kLeft, kMovedToo) + kBrushing + "\nKeep holding") +
+         Step(kRight, "ok, bounced 5.0 ms\nKeep holding") +
+         Step(kFire1, std::string("ok, bounced 65.0 ms\n") + kDoubles + "\nKeep holding"),
+     "5 of 5 lines right.\n" + Said(kLeft, kMovedToo) + "FIRE_2 to FIRE_4 not asked for (" +
          kButtonsWord +
-         " 1).\n"
-         "Longest bounce 12.0 ms: lptpad-input --debounce 12 suits this stick.\n",
+         " 1).\nLongest bounce 65.0 ms, pin 11 (BUSY, FIRE_1):\n"
+         "  longer than any debounce window (50 ms): clean or replace that switch.\n",
      0,
      "",
      {kButtonsWord, "1"}},
@@ -506,44 +554,90 @@ double FigureOf(const std::string& out, const std::string& head, const std::stri
     return -1;
 }
 
-// What a run of the timing case got wrong against its script, each figure
-// allowed within_ms: one line per fault, empty when all is as scripted.
-// The window to use is the longest bounce rounded up to whole
-// milliseconds.  UP's opening of 0.05 ms while held is no drop-out when
-// the figures are held to a tenth; to two, it may be seen as one of a
-// sampling period or two.
-std::string TimingFaults(const Traced& t, double within_ms)
+struct Figure {
+    std::string head; // the line's start
+    std::string word; // what stands before the figure
+    double script_ms;
+};
+
+// A timing scenario: the figures its script gives, the lines that must be
+// there whatever the clock, and the openings too short to count.
+struct TimingScript {
+    const char* scenario;
+    std::vector<Figure> figures;
+    std::vector<std::string> lines;
+};
+
+const std::string kOkWord = "ok, ";
+const std::string kBounced = "ok, bounced ";
+
+const TimingScript kTimingScripts[] = {
+    {"check-timing.scn",
+     {
+         {kAsked[kUp], kOkWord, 0},
+         {kAsked[kDown], kBounced, 1},
+         {std::string(kAsked[kDown]) + "bounced ", "bounced ", 1}, // when let go
+         {kAsked[kLeft], kBounced, 4},
+         {std::string(kAsked[kLeft]) + "bounced ", "bounced ", 4},
+         {kAsked[kRight], kBounced, 12},
+         {std::string(kAsked[kRight]) + "bounced ", "bounced ", 12},
+         {kAsked[kFire1], kOkWord, 0},
+         {std::string(kAsked[kFire1]) + "dropped", "dropped out for ", 0.5},
+         {"Longest opening in a drop-out ", "Longest opening in a drop-out ", 0.5},
+     },
+     {}},
+    {"check-timing-faults.scn",
+     {
+         {kAsked[kUp], kOkWord, 0},
+         {kAsked[kDown], kOkWord, 0},
+         {std::string(kAsked[kDown]) + "bounced ", "bounced ", 3.3},
+         {kAsked[kLeft], kOkWord, 0},
+         {std::string(kAsked[kLeft]) + "pin 11", "moved too, for ", 2},
+         {kAsked[kRight], kBounced, 4.98},
+         {kAsked[kFire1], kBounced, 65},
+     },
+     {std::string(kAsked[kUp]) + "let go before Let go"}},
+};
+
+// The window the advice must give for the longest bounce it printed: the
+// smallest whole number of milliseconds at or above it plus 0.3 ms, not
+// below lptpad-input's default of 5, and none from 49.7 ms on.
+std::string WindowFor(double longest_ms)
 {
-    struct Figure {
-        std::string head;
-        std::string word;
-        double script_ms;
-    };
-    const std::string ok = "ok, ";
-    const Figure figures[] = {
-        {kAsked[kUp], ok, 0},
-        {kAsked[kDown], ok + "bounced ", 1},
-        {kAsked[kLeft], ok + "bounced ", 4},
-        {kAsked[kRight], ok + "bounced ", 12},
-        {std::string(kAsked[kRight]) + "bounced ", "bounced ", 12}, // when let go
-        {kAsked[kFire1], ok, 0},
-        {std::string(kAsked[kFire1]) + "dropped", "dropped out for ", 0.5},
-        {"Longest bounce ", "Longest bounce ", 12},
-    };
+    if (longest_ms >= 49.7 - 1e-9)
+        return "longer than any debounce window (50 ms): clean or replace that switch.";
+    const int ms = std::max(5, static_cast<int>(std::ceil(longest_ms + 0.3 - 1e-9)));
+    return ms == 5 ? kDefaultCovers : Window(ms);
+}
+
+// What a run of a timing scenario got wrong against its script, each
+// figure allowed within_ms: one line per fault, empty when all is as
+// scripted.  UP's opening of 0.05 ms while held in check-timing.scn is no
+// drop-out when the figures are held to a tenth; to two, it may be seen
+// as one of a sampling period or two.
+std::string TimingFaults(const TimingScript& script, const Traced& t, double within_ms)
+{
     std::string faults;
     if (t.run.exit_code != 0)
         faults += "exit code " + std::to_string(t.run.exit_code) + "\n";
-    for (const Figure& f : figures) {
+    double longest = 0;
+    for (const Figure& f : script.figures) {
         const double got = FigureOf(t.run.out, f.head, f.word);
         if (got < 0 || std::fabs(got - f.script_ms) > within_ms + 1e-9)
             faults +=
                 f.head + ": " + std::to_string(got) + " for " + std::to_string(f.script_ms) + "\n";
+        if (f.word.find("bounce") != std::string::npos || f.word == kOkWord)
+            longest = std::max(longest, got);
     }
-    const double longest = FigureOf(t.run.out, "Longest bounce ", "Longest bounce ");
-    const int window = static_cast<int>(std::ceil(longest - 1e-9));
-    if (t.run.out.find("lptpad-input --debounce " + std::to_string(window) + " suits") ==
-        std::string::npos)
-        faults += "no window of " + std::to_string(window) + " ms\n";
+    for (const std::string& line : script.lines) {
+        if (std::find(Lines(t.run.out).begin(), Lines(t.run.out).end(), line) ==
+            Lines(t.run.out).end())
+            faults += "no line \"" + line + "\"\n";
+    }
+    const std::string window = WindowFor(longest);
+    if (t.run.out.find("  " + window + "\n") == std::string::npos &&
+        t.run.out.find(": " + window + "\n") == std::string::npos)
+        faults += "no \"" + window + "\" for " + std::to_string(longest) + " ms\n";
     const double up_drop =
         FigureOf(t.run.out, std::string(kAsked[kUp]) + "dropped", "dropped out for ");
     if (up_drop >= 0 && (within_ms <= 0.1 || std::fabs(up_drop - 0.05) > within_ms + 1e-9))
@@ -552,24 +646,28 @@ std::string TimingFaults(const Traced& t, double within_ms)
     return faults;
 }
 
-// The timing case's figures against its script: on the stepped clock
+class CheckTiming : public ::testing::TestWithParam<TimingScript> {};
+
+// Each timing scenario's figures against its script: on the stepped clock
 // within a tenth of a millisecond, the figures' own resolution; on real
 // time within two sampling periods, 0.2 ms.  A machine shared with other
 // work may keep the program off the processor for longer than that at
 // any moment, which no sampling can help, so on real time one run in
 // three is enough.
-TEST(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
+TEST_P(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
 {
+    const TimingScript& script = GetParam();
     const std::vector<std::string> args{kCheckWord, "1", kButtonsWord, "1"};
-    const Traced stepped_run = RunCheck(kScenarios + "/check-timing.scn", args, {}, false);
-    EXPECT_EQ(TimingFaults(stepped_run, 0.1), "") << stepped_run.run.out;
+    const std::string path = kScenarios + "/" + script.scenario;
+    const Traced stepped_run = RunCheck(path, args, {}, false);
+    EXPECT_EQ(TimingFaults(script, stepped_run, 0.1), "") << stepped_run.run.out;
 #if defined(LPTPAD_COM) && defined(LPTPAD_SANITIZED)
     // Under the sanitizers the emulator takes longer than 0.1 ms for a pass
     // of LPTPAD.COM, and on real time that, not the program, sets how often
     // it samples.
     return;
 #endif
-    std::ifstream in(kScenarios + "/check-timing.scn");
+    std::ifstream in(path);
     const std::string stepped((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
     const std::size_t clock = stepped.find("clock step");
@@ -580,7 +678,7 @@ TEST(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
     std::string faults;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const Traced t = RunCheck(real_time, args, {}, false);
-        faults = TimingFaults(t, 0.2);
+        faults = TimingFaults(script, t, 0.2);
         if (faults.empty())
             break;
         std::printf("real time, run %d:\n%s", attempt + 1, faults.c_str());
@@ -588,6 +686,14 @@ TEST(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
     EXPECT_EQ(faults, "") << "three runs on real time off the script";
     unlink(real_time.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, CheckTiming, ::testing::ValuesIn(kTimingScripts),
+                         [](const ::testing::TestParamInfo<TimingScript>& param) {
+                             std::string name = param.param.scenario;
+                             name = name.substr(0, name.find('.'));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 #ifdef LPTPAD_COM
 // The BIOS count goes back to 0 at midnight: a check that runs across it
@@ -718,10 +824,13 @@ TEST(CheckOutput, TheDemoSaysFirstThatItsStickDoesNotAnswer)
 {
     const ProgramRun run = RunProgram({kCheckWord, "1"}, {"LPTPAD_SIM=demo"});
     const std::string note =
-        "The demo's stick moves by itself and does not answer the prompts; one that does: "
-        "LPTPAD_SIM=tests/program/scenarios/check-swapped.scn in the source tree, "
-        "/usr/share/doc/lptpad/examples/check-swapped.scn as installed.\n";
+        "The demo's stick moves by itself and does not answer the prompts.  One that\n"
+        "does: LPTPAD_SIM=tests/program/scenarios/check-swapped.scn in the source\n"
+        "tree, or /usr/share/doc/lptpad/examples/check-swapped.scn as installed.\n";
     EXPECT_EQ(run.out.substr(0, note.size()), note);
+    // Like every line of the check, it fits the screen.
+    for (const std::string& line : Lines(run.out))
+        EXPECT_LE(line.size(), 79u) << line;
     EXPECT_EQ(run.out.substr(note.size(), 7), "lptpad ");
     EXPECT_NE(run.out.find("\nWiring check: 0 of 8 lines right; stopped by a key.\n"),
               std::string::npos)

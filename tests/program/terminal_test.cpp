@@ -455,7 +455,8 @@ TEST(Terminal, TimeStoppedDoesNotCountAgainstTheChecksWait)
     EXPECT_EQ(got.find("nothing moved"), std::string::npos) << got;
     ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)));
     ASSERT_EQ(write(pty.master, "q", 1), 1);
-    const std::string end = "FIRE_4, pin 17 (SELECT IN): not checked: stopped by a key\n";
+    const std::string end = "FIRE_4, pin 17 (SELECT IN): not checked: stopped by a key\n"
+                            "No debounce window advised: the check was stopped by a key.\n";
     got += ReadUntil(out[0], end, milliseconds(3000));
     const std::size_t at = got.find(prompt);
     EXPECT_EQ(got.substr(at), prompt +

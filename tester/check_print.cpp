@@ -1,0 +1,370 @@
+#include "tester/check_print.h"
+
+#include "driver/lptpad.h"
+#include "portio/services.h"
+#include "tester/judge.h"
+#include "tester/switch_model.h"
+#include "tester/wiring_check.h"
+#include "texts/held_button.h"
+#include "texts/input_filters.h"
+
+namespace {
+
+// The advice in the two forms of the platforms: where lptpad-input is
+// built it names that program and its options, elsewhere only the figure.
+// Each takes the figure in milliseconds.
+#ifdef LPTPAD_INPUT_PROGRAM_BUILT
+#define ADVICE(with_input, without) with_input
+#else
+#define ADVICE(with_input, without) without
+#endif
+#define DEFAULT_COVERS_TEXT                                                                        \
+    ADVICE("the default " LPTPAD_DEBOUNCE_OPTION " %d covers it.",                                 \
+           "a debounce window of %d ms covers it.")
+#define WINDOW_SUITS_TEXT                                                                          \
+    ADVICE(LPTPAD_INPUT_PROGRAM " " LPTPAD_DEBOUNCE_OPTION " %d suits this stick.",                \
+           "a debounce window of %d ms suits this stick.")
+#define DELAY_BRIDGES_TEXT                                                                         \
+    ADVICE(LPTPAD_INPUT_PROGRAM " " LPTPAD_RELEASE_DELAY_OPTION " %d bridges it.",                 \
+           "a release delay of %d ms bridges it.")
+
+const LptSignal& SignalOf(int i)
+{
+    return *kLptPadLines[i].signal;
+}
+
+const char* NameOf(int i)
+{
+    return kLptPadLines[i].name;
+}
+
+void PrintMs(int tenths)
+{
+    Print("%d.%d ms", tenths / 10, tenths % 10);
+}
+
+// "UP, pin 10 (ACK): ", in front of each answer.
+void PrintHead(int i)
+{
+    Print("%s, pin %d (%s): ", NameOf(i), SignalOf(i).pin, SignalOf(i).name);
+}
+
+// "pins 15 and 11"
+void PrintPinNumbers(LptPadLineSet set)
+{
+    int left = LptPadLinesIn(set);
+    Print("pins");
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        if (!(set & LptPadLineBit(i)))
+            continue;
+        --left;
+        Print("%s%d%s", left == 0 ? " and " : " ", SignalOf(i).pin, left > 1 ? "," : "");
+    }
+}
+
+// The first line of an answer after its head, which the summary repeats.
+void PrintFound(Answer a, const StepFindings& f)
+{
+    switch (a) {
+    case Answer::kNotChecked:
+        Print("not checked: stopped by a key");
+        break;
+    case Answer::kOk:
+        if (!f.timed) {
+            Print("ok, too many changes to time");
+        } else if (f.close_tenths == 0) {
+            Print("ok, no bounce");
+        } else {
+            Print("ok, bounced ");
+            PrintMs(f.close_tenths);
+        }
+        break;
+    case Answer::kInstead: {
+        const int other = LptPadFirstLine(f.seen);
+        Print("pin %d (%s) moved instead", SignalOf(other).pin, SignalOf(other).name);
+        break;
+    }
+    case Answer::kTogether:
+        PrintPinNumbers(f.seen);
+        Print(" moved together");
+        break;
+    case Answer::kNothing:
+        Print("nothing moved in %d s", kWaitSeconds);
+        break;
+    case Answer::kUnsteady:
+        Print("never settled: a loose wire or a dirty switch");
+        break;
+    case Answer::kOthersUnsteady:
+        Print("not checked: other lines never settled");
+        break;
+    case Answer::kStillHeld:
+        Print("still held %d s after Let go", kWaitSeconds);
+        break;
+    case Answer::kHeldAtStart:
+        Print("reads held from the start");
+        break;
+    case Answer::kReleaseNotSeen:
+        Print("not seen to come back: stopped by a key");
+        break;
+    }
+}
+
+// What a long bounce does to a game.
+void PrintBounceCause(bool long_bounce)
+{
+    if (long_bounce)
+        Print("  over %d ms: a game may take one push for two (double presses)\n",
+              kLongBounceTenths / 10);
+}
+
+// A whole answer: head, what was found and, for a fault, its likely cause
+// on a line of its own.
+void PrintAnswer(int i, Answer a, const StepFindings& f)
+{
+    PrintHead(i);
+    PrintFound(a, f);
+    Print("\n");
+    switch (a) {
+    case Answer::kInstead: {
+        const int other = LptPadFirstLine(f.seen);
+        if (other < kLptPadDirections)
+            Print("  its wire is on %s's pin, unless the stick went %s by mistake\n", NameOf(other),
+                  NameOf(other));
+        else
+            Print("  its wire is on %s's pin, unless %s was pressed by mistake\n", NameOf(other),
+                  NameOf(other));
+        break;
+    }
+    case Answer::kTogether:
+        Print("  two wires touching, or a switch that closes two\n");
+        break;
+    case Answer::kNothing:
+        Print("  an open wire, or a broken switch\n");
+        break;
+    case Answer::kStillHeld:
+    case Answer::kHeldAtStart:
+        Print("  " LPTPAD_HELD_CAUSE_TEXT "\n");
+        break;
+    case Answer::kOk:
+        PrintBounceCause(f.close_long);
+        break;
+    default:
+        break;
+    }
+}
+
+// "dropped out for 0.5 ms while held", or how often and the longest.
+void PrintDropOuts(const StepFindings& f)
+{
+    if (f.drop_outs == 1)
+        Print("dropped out for ");
+    else
+        Print("dropped out %d times, the longest ", f.drop_outs);
+    PrintMs(f.drop_out_tenths);
+    Print(" while held\n");
+}
+
+// "pin 11 (BUSY) moved too, for 2.0 ms"
+void PrintMovedToo(int k, int tenths)
+{
+    Print("pin %d (%s) moved too, for ", SignalOf(k).pin, SignalOf(k).name);
+    PrintMs(tenths);
+    Print("\n");
+}
+
+// Each other line that moved in phase p of the step for `line`.
+void PrintOthers(int line, const StepFindings& f, Phase p, bool with_cause)
+{
+    const int at = static_cast<int>(p);
+    for (int k = 0; k < kLptPadLineCount; ++k) {
+        if (!(f.moved_too[at] & LptPadLineBit(k)))
+            continue;
+        PrintHead(line);
+        PrintMovedToo(k, f.moved_too_tenths[at][k]);
+        if (with_cause)
+            Print("  two wires brushing inside the stick, or a push that slipped\n");
+    }
+}
+
+// Each line of the run that a wait named as never settling (or, after
+// Let go, still held), in the order of the lines.
+void PrintNamed(const CheckRun& run, LptPadLineSet unsteady, LptPadLineSet held,
+                const StepFindings& f)
+{
+    for (int k = 0; k < run.lines; ++k) {
+        if (unsteady & LptPadLineBit(k))
+            PrintAnswer(k, Answer::kUnsteady, f);
+        else if (held & LptPadLineBit(k))
+            PrintAnswer(k, Answer::kStillHeld, f);
+    }
+}
+
+// "Longest bounce 12.0 ms, pin 15 (ERROR, RIGHT):"
+void PrintLongest(const char* what, int tenths, int line)
+{
+    Print("%s ", what);
+    PrintMs(tenths);
+    Print(", pin %d (%s, %s):\n  ", SignalOf(line).pin, SignalOf(line).name, NameOf(line));
+}
+
+void PrintWindowAdvice(const Advice& a)
+{
+    switch (a.window) {
+    case Window::kNoneTimed:
+        return;
+    case Window::kStopped:
+        Print("No debounce window advised: the check was stopped by a key.\n");
+        return;
+    case Window::kUnsettled:
+        Print("No debounce window advised: a line never settled.\n");
+        return;
+    case Window::kUntimed:
+        Print("No debounce window advised: a step changed too often to time.\n");
+        return;
+    case Window::kReplace:
+        PrintLongest("Longest bounce", a.bounce_tenths, a.bounce_line);
+        Print("longer than any debounce window (%d ms): clean or replace that switch.\n",
+              kMaxDebounceMs);
+        return;
+    case Window::kDefault:
+    case Window::kWider:
+        break;
+    }
+    if (a.bounce_line < 0)
+        Print("No bounce seen: ");
+    else
+        PrintLongest("Longest bounce", a.bounce_tenths, a.bounce_line);
+    if (a.window == Window::kDefault)
+        Print(DEFAULT_COVERS_TEXT "\n", a.window_ms);
+    else
+        Print(WINDOW_SUITS_TEXT "\n", a.window_ms);
+    if (a.hides_taps)
+        Print("  a window over %d ms also hides a quick push and let go.\n", kFastTapMs);
+}
+
+} // namespace
+
+void PrintPrompt(int i)
+{
+    if (i < kLptPadDirections)
+        Print("Push the stick %s and hold it\n", NameOf(i));
+    else
+        Print("Press %s and hold it\n", NameOf(i));
+}
+
+void PrintPush(const CheckRun& run, int line, const StepFindings& f)
+{
+    switch (f.answer) {
+    case Answer::kNotChecked:
+        return;
+    case Answer::kUnsteady:
+    case Answer::kOthersUnsteady:
+        PrintNamed(run, f.unsteady[static_cast<int>(Phase::kPush)], 0, f);
+        if (f.answer == Answer::kOthersUnsteady)
+            PrintAnswer(line, f.answer, f);
+        break;
+    default:
+        PrintAnswer(line, f.answer, f);
+        break;
+    }
+    PrintOthers(line, f, Phase::kPush, true);
+}
+
+void PrintHold(int line, const StepFindings& f)
+{
+    if (f.unsteady[static_cast<int>(Phase::kHold)])
+        PrintAnswer(line, Answer::kUnsteady, f);
+    if (f.drop_outs > 0) {
+        PrintHead(line);
+        PrintDropOuts(f);
+        Print("  a hold that breaks: a game sees a let go and a new push\n");
+    }
+    if (f.let_go_early) {
+        PrintHead(line);
+        Print("let go before Let go\n");
+    }
+    PrintOthers(line, f, Phase::kHold, true);
+}
+
+void PrintLetGo(const CheckRun& run, int line, const StepFindings& f)
+{
+    PrintNamed(run, f.unsteady[static_cast<int>(Phase::kLetGo)], f.still_held, f);
+    if (f.release_timed && f.open_tenths > 0) {
+        PrintHead(line);
+        Print("bounced ");
+        PrintMs(f.open_tenths);
+        Print(" when let go\n");
+        PrintBounceCause(f.open_long);
+    }
+    PrintOthers(line, f, Phase::kLetGo, true);
+}
+
+void PrintNotAsked(int line, Answer why)
+{
+    PrintHead(line);
+    Print("not checked: %s\n", why == Answer::kHeldAtStart ? "it reads held from the start"
+                               : why == Answer::kUnsteady
+                                   ? "it never settled in an earlier step"
+                                   : "it is still held from an earlier step");
+}
+
+void PrintSummary(const CheckRun& run, const CheckPlan& plan)
+{
+    const LptPadLineSet extras = ExtrasHeld(run);
+    Print("\nWiring check: %d of %d lines right%s.\n", LinesRight(run),
+          run.lines + LptPadLinesIn(extras), run.stopped ? "; stopped by a key" : "");
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        if ((i < run.lines || (extras & LptPadLineBit(i))) && run.found[i] != Answer::kOk) {
+            PrintHead(i);
+            PrintFound(run.found[i], run.step[i]);
+            Print("\n");
+        }
+    }
+    for (int i = 0; i < run.lines; ++i) {
+        if (run.step[i].drop_outs > 0) {
+            PrintHead(i);
+            PrintDropOuts(run.step[i]);
+        }
+        for (int p = 0; p < kPhases; ++p)
+            PrintOthers(i, run.step[i], static_cast<Phase>(p), false);
+    }
+    for (int i = 0; i < run.lines; ++i) {
+        for (int j = i + 1; j < run.lines; ++j) {
+            const Pair pair = JudgePair(run, i, j);
+            if (pair != Pair::kNone)
+                Print("The wires of %s and %s %s (pins %d and %d).\n", NameOf(i), NameOf(j),
+                      pair == Pair::kSwapped ? "are swapped" : "touch", SignalOf(i).pin,
+                      SignalOf(j).pin);
+        }
+    }
+    const char* first_extra = NameOf(LptPadLinesRead(1));
+    const char* last = NameOf(kLptPadLineCount - 1);
+    switch (plan.fewer) {
+    case FewerLines::kNone:
+        break;
+    case FewerLines::kCannotRead:
+        Print("%s to %s not checked: this port cannot read its control lines.\n", first_extra,
+              last);
+        break;
+    case FewerLines::kHeldButton:
+        Print("%s to %s not checked: a held button makes this a one-button port.\n", first_extra,
+              last);
+        break;
+    case FewerLines::kAskedOne:
+        Print("%s to %s not asked for (%s 1).\n", first_extra, last, plan.option);
+        break;
+    }
+    if (NothingMovedAtAll(run)) {
+        Print("nothing moved at all: not plugged in, or the common ground wire is open.\n");
+    } else if (ExtrasSilent(run)) {
+        Print("%s to %s all silent: a one-button stick (then %s 1), or a port\n", first_extra, last,
+              plan.option);
+        Print("  that reads back its control latch (try another port mode in its setup).\n");
+    }
+    const Advice a = Advise(run);
+    PrintWindowAdvice(a);
+    if (a.delay_ms > 0) {
+        PrintLongest("Longest opening in a drop-out", a.opening_tenths, a.opening_line);
+        Print(DELAY_BRIDGES_TEXT "\n", a.delay_ms);
+    }
+}
