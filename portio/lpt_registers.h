@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// The port's DB-25 socket, and the plug that goes into it: pins 1 to 13 in
+// the wider row, 14 to 25 in the other, and pins 18 to 25 ground.
+constexpr int kLptPins = 25;
+constexpr int kLptWiderRowPins = 13;
+constexpr int kLptFirstGroundPin = 18;
+
 // Slots of the BIOS table, and the registers at base, base + 1, base + 2.
 constexpr int kLptSlots = 4;
 constexpr unsigned kLptRegisters = 3;

@@ -56,6 +56,12 @@ void WriteOutEachPrint();
 // it is always false.
 [[nodiscard]] bool ResumedFromStop();
 
+// True once an interrupt (Ctrl-C) asked the wiring check to stop, which
+// it then does as after a key, saying so; the program then ends as an
+// interrupt does.  Only the check asks.  DOS's break ends the program
+// through DOS, so there it is always false.
+[[nodiscard]] bool InterruptAsked();
+
 // Gives the processor away for a few tens of microseconds, for a loop that
 // waits for a person and times what it sees: on Linux other programs get
 // the time.  DOS runs nothing else, so there it returns at once.

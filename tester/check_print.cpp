@@ -1,6 +1,9 @@
 #include "tester/check_print.h"
 
+#include <cstdint>
+
 #include "driver/lptpad.h"
+#include "portio/lpt_registers.h"
 #include "portio/services.h"
 #include "tester/judge.h"
 #include "tester/switch_model.h"
@@ -62,12 +65,18 @@ void PrintPinNumbers(LptPadLineSet set)
     }
 }
 
+// What stopped the check early.
+const char* StoppedBy(const CheckRun& run)
+{
+    return run.interrupted ? "Ctrl-C" : "a key";
+}
+
 // The first line of an answer after its head, which the summary repeats.
-void PrintFound(Answer a, const StepFindings& f)
+void PrintFound(const CheckRun& run, Answer a, const StepFindings& f)
 {
     switch (a) {
     case Answer::kNotChecked:
-        Print("not checked: stopped by a key");
+        Print("not checked: stopped by %s", StoppedBy(run));
         break;
     case Answer::kOk:
         if (!f.timed) {
@@ -104,7 +113,7 @@ void PrintFound(Answer a, const StepFindings& f)
         Print("reads held from the start");
         break;
     case Answer::kReleaseNotSeen:
-        Print("not seen to come back: stopped by a key");
+        Print("not seen to come back: stopped by %s", StoppedBy(run));
         break;
     }
 }
@@ -119,10 +128,10 @@ void PrintBounceCause(bool long_bounce)
 
 // A whole answer: head, what was found and, for a fault, its likely cause
 // on a line of its own.
-void PrintAnswer(int i, Answer a, const StepFindings& f)
+void PrintAnswer(const CheckRun& run, int i, Answer a, const StepFindings& f)
 {
     PrintHead(i);
-    PrintFound(a, f);
+    PrintFound(run, a, f);
     Print("\n");
     switch (a) {
     case Answer::kInstead: {
@@ -193,9 +202,9 @@ void PrintNamed(const CheckRun& run, LptPadLineSet unsteady, LptPadLineSet held,
 {
     for (int k = 0; k < run.lines; ++k) {
         if (unsteady & LptPadLineBit(k))
-            PrintAnswer(k, Answer::kUnsteady, f);
+            PrintAnswer(run, k, Answer::kUnsteady, f);
         else if (held & LptPadLineBit(k))
-            PrintAnswer(k, Answer::kStillHeld, f);
+            PrintAnswer(run, k, Answer::kStillHeld, f);
     }
 }
 
@@ -207,13 +216,13 @@ void PrintLongest(const char* what, int tenths, int line)
     Print(", pin %d (%s, %s):\n  ", SignalOf(line).pin, SignalOf(line).name, NameOf(line));
 }
 
-void PrintWindowAdvice(const Advice& a)
+void PrintWindowAdvice(const CheckRun& run, const Advice& a)
 {
     switch (a.window) {
     case Window::kNoneTimed:
         return;
     case Window::kStopped:
-        Print("No debounce window advised: the check was stopped by a key.\n");
+        Print("No debounce window advised: the check was stopped by %s.\n", StoppedBy(run));
         return;
     case Window::kUnsettled:
         Print("No debounce window advised: a line never settled.\n");
@@ -242,6 +251,46 @@ void PrintWindowAdvice(const Advice& a)
         Print("  a window over %d ms also hides a quick push and let go.\n", kFastTapMs);
 }
 
+// One row of the plug, from pin `from` down to pin `to` as seen from the
+// solder side, each pin four columns wide, behind `indent` blanks: the
+// numbers, then what marks them.
+void PrintBlanks(int n)
+{
+    while (n-- > 0)
+        Print(" ");
+}
+
+void PrintPinRow(int indent, int from, int to, std::uint32_t marked)
+{
+    PrintBlanks(indent);
+    for (int pin = from; pin >= to; --pin)
+        Print("%4d", pin);
+    Print("\n");
+    int blanks = indent;
+    for (int pin = from; pin >= to; --pin) {
+        const char mark = (marked & (1u << pin)) ? '*' : pin >= kLptFirstGroundPin ? 'G' : ' ';
+        blanks += 3;
+        if (mark == ' ') {
+            ++blanks;
+            continue;
+        }
+        PrintBlanks(blanks);
+        Print("%c", mark);
+        blanks = 0;
+    }
+    Print("\n");
+}
+
+// The plug with the pins at fault marked, as the user holds it to mend a
+// wire: from the solder side, where pin 1 is on the right.
+void PrintPlug(std::uint32_t pins)
+{
+    Print("\nThe plug from the side where the wires are soldered, pin 1 at the top\n"
+          "right; * marks a pin at fault above, G a ground pin:\n");
+    PrintPinRow(1, kLptWiderRowPins, 1, pins);
+    PrintPinRow(3, kLptPins, kLptWiderRowPins + 1, pins);
+}
+
 } // namespace
 
 void PrintPrompt(int i)
@@ -261,19 +310,19 @@ void PrintPush(const CheckRun& run, int line, const StepFindings& f)
     case Answer::kOthersUnsteady:
         PrintNamed(run, f.unsteady[static_cast<int>(Phase::kPush)], 0, f);
         if (f.answer == Answer::kOthersUnsteady)
-            PrintAnswer(line, f.answer, f);
+            PrintAnswer(run, line, f.answer, f);
         break;
     default:
-        PrintAnswer(line, f.answer, f);
+        PrintAnswer(run, line, f.answer, f);
         break;
     }
     PrintOthers(line, f, Phase::kPush, true);
 }
 
-void PrintHold(int line, const StepFindings& f)
+void PrintHold(const CheckRun& run, int line, const StepFindings& f)
 {
     if (f.unsteady[static_cast<int>(Phase::kHold)])
-        PrintAnswer(line, Answer::kUnsteady, f);
+        PrintAnswer(run, line, Answer::kUnsteady, f);
     if (f.drop_outs > 0) {
         PrintHead(line);
         PrintDropOuts(f);
@@ -311,12 +360,15 @@ void PrintNotAsked(int line, Answer why)
 void PrintSummary(const CheckRun& run, const CheckPlan& plan)
 {
     const LptPadLineSet extras = ExtrasHeld(run);
-    Print("\nWiring check: %d of %d lines right%s.\n", LinesRight(run),
-          run.lines + LptPadLinesIn(extras), run.stopped ? "; stopped by a key" : "");
+    Print("\nWiring check: %d of %d lines right", LinesRight(run),
+          run.lines + LptPadLinesIn(extras));
+    if (run.stopped)
+        Print("; stopped by %s", StoppedBy(run));
+    Print(".\n");
     for (int i = 0; i < kLptPadLineCount; ++i) {
         if ((i < run.lines || (extras & LptPadLineBit(i))) && run.found[i] != Answer::kOk) {
             PrintHead(i);
-            PrintFound(run.found[i], run.step[i]);
+            PrintFound(run, run.found[i], run.step[i]);
             Print("\n");
         }
     }
@@ -362,9 +414,12 @@ void PrintSummary(const CheckRun& run, const CheckPlan& plan)
         Print("  that reads back its control latch (try another port mode in its setup).\n");
     }
     const Advice a = Advise(run);
-    PrintWindowAdvice(a);
+    PrintWindowAdvice(run, a);
     if (a.delay_ms > 0) {
         PrintLongest("Longest opening in a drop-out", a.opening_tenths, a.opening_line);
         Print(DELAY_BRIDGES_TEXT "\n", a.delay_ms);
     }
+    const std::uint32_t pins = PinsAtFault(run);
+    if (pins != 0)
+        PrintPlug(pins);
 }

@@ -11,7 +11,7 @@ void PrintPrompt(int line);
 // ends: the answer after the push, then what the hold and the release
 // showed.
 void PrintPush(const CheckRun& run, int line, const StepFindings& f);
-void PrintHold(int line, const StepFindings& f);
+void PrintHold(const CheckRun& run, int line, const StepFindings& f);
 void PrintLetGo(const CheckRun& run, int line, const StepFindings& f);
 
 // A line that an earlier step left out, not asked for.

@@ -19,6 +19,11 @@ const PhaseRead& ReadOf(const Timeline& t, Phase p)
     return t.phase[static_cast<int>(p)];
 }
 
+bool Stopped(Ending e)
+{
+    return e == Ending::kKey || e == Ending::kInterrupt;
+}
+
 bool Ran(const Timeline& t, Phase p)
 {
     return ReadOf(t, p).ending != Ending::kNotRun;
@@ -151,6 +156,7 @@ void JudgePush(const Timeline& t, int line, StepFindings* f)
     switch (r.ending) {
     case Ending::kNotRun:
     case Ending::kKey:
+    case Ending::kInterrupt:
         f->answer = Answer::kNotChecked;
         return;
     case Ending::kTimedOut: {
@@ -278,7 +284,7 @@ StepFindings JudgeStep(const Timeline& t, int line)
         return f;
     const PhaseRead& hold = ReadOf(t, Phase::kHold);
     if (f.answer == Answer::kOk && Ran(t, Phase::kHold)) {
-        if (hold.ending == Ending::kKey) {
+        if (Stopped(hold.ending)) {
             f.answer = Answer::kReleaseNotSeen;
         } else if (hold.ending == Ending::kTimedOut) {
             f.unsteady[static_cast<int>(Phase::kHold)] = bit;
@@ -289,7 +295,7 @@ StepFindings JudgeStep(const Timeline& t, int line)
     }
     const PhaseRead& let_go = ReadOf(t, Phase::kLetGo);
     if (Ran(t, Phase::kLetGo)) {
-        if (let_go.ending == Ending::kKey) {
+        if (Stopped(let_go.ending)) {
             if (f.answer == Answer::kOk)
                 f.answer = Answer::kReleaseNotSeen;
         } else if (let_go.ending == Ending::kTimedOut) {
@@ -388,6 +394,39 @@ bool ExtrasSilent(const CheckRun& run)
             return false;
     }
     return true;
+}
+
+std::uint32_t PinsAtFault(const CheckRun& run)
+{
+    LptPadLineSet lines = 0;
+    const LptPadLineSet extras = ExtrasHeld(run);
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        if (i >= run.lines && !(extras & LptPadLineBit(i)))
+            continue;
+        const StepFindings& s = run.step[i];
+        switch (run.found[i]) {
+        case Answer::kOk:
+        case Answer::kNotChecked:
+        case Answer::kOthersUnsteady:
+        case Answer::kReleaseNotSeen:
+            break;
+        default:
+            lines = Add(lines, Add(LptPadLineBit(i), s.seen));
+            break;
+        }
+        if (s.drop_outs > 0)
+            lines = Add(lines, LptPadLineBit(i));
+        for (LptPadLineSet moved : s.moved_too) {
+            if (moved)
+                lines = Add(lines, Add(LptPadLineBit(i), moved));
+        }
+    }
+    std::uint32_t pins = 0;
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        if (lines & LptPadLineBit(i))
+            pins |= 1u << kLptPadLines[i].signal->pin;
+    }
+    return pins;
 }
 
 Advice Advise(const CheckRun& run)

@@ -66,8 +66,9 @@ struct CheckRun {
     LptPadLineSet moved;    // every line that changed in any step
     int silent;             // steps in a row in which nothing moved
     int silent_steps;
-    bool hinted;  // that a key stops the check, after two silent steps
-    bool stopped; // by a key
+    bool hinted;      // that a key stops the check, after two silent steps
+    bool stopped;     // by a key
+    bool interrupted; // by Ctrl-C
 };
 
 // A run that asks for the first `lines` lines, with `held` read held as
@@ -95,6 +96,11 @@ enum class Pair : std::uint8_t { kNone, kSwapped, kTouching };
 [[nodiscard]] bool NothingMovedAtAll(const CheckRun& run);
 // FIRE_2 to FIRE_4 asked for, and their pins moved in no step of the run.
 [[nodiscard]] bool ExtrasSilent(const CheckRun& run);
+
+// The pins of the lines the summary names as at fault: a wrong answer,
+// another line its step saw instead or with it, a drop-out or another
+// line that moved; bit p for pin p.  0 when none is.
+[[nodiscard]] std::uint32_t PinsAtFault(const CheckRun& run);
 
 // What the summary advises for lptpad-input's filters, or why it gives no
 // window.

@@ -99,10 +99,11 @@ Ending SamplePhase(Timeline* t, Phase p, int buttons, int line)
     const bool read = t->read;
     bool started = false;
     for (;;) {
-        if (PollKey()) {
+        const bool interrupted = InterruptAsked();
+        if (interrupted || PollKey()) {
             if (!started)
                 BeginPhase(t, p, ClockUs());
-            r.ending = Ending::kKey;
+            r.ending = interrupted ? Ending::kInterrupt : Ending::kKey;
             return r.ending;
         }
         if (ResumedFromStop() && started) {

@@ -23,9 +23,10 @@ constexpr int kPhases = 3;
 
 enum class Ending : std::uint8_t {
     kNotRun,
-    kSettled,  // the lines settled as the phase waits for them to
-    kTimedOut, // kWaitUs went by first
-    kKey,      // a key stopped the check
+    kSettled,   // the lines settled as the phase waits for them to
+    kTimedOut,  // kWaitUs went by first
+    kKey,       // a key stopped the check
+    kInterrupt, // so did Ctrl-C
 };
 
 // One phase, as the sampling saw it.  The sets leave out nothing, not

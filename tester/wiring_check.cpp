@@ -12,6 +12,11 @@ namespace {
 Timeline g_step;
 CheckRun g_run;
 
+bool Stops(Ending e)
+{
+    return e == Ending::kKey || e == Ending::kInterrupt;
+}
+
 // Before a step for a line that an earlier step left out of the readings:
 // whether it has come back to rest, and then it is asked for after all.
 // A line held as the port was taken stays out: the port was taken without
@@ -46,24 +51,26 @@ bool CheckLine(CheckRun* run, int buttons, int i)
     Ending e = SamplePhase(&t, Phase::kPush, buttons, i);
     StepFindings f = JudgeStep(t, i);
     PrintPush(*run, i, f);
-    if (e != Ending::kKey && f.answer == Answer::kOk) {
+    if (!Stops(e) && f.answer == Answer::kOk) {
         Print("Keep holding\n");
         e = SamplePhase(&t, Phase::kHold, buttons, i);
         f = JudgeStep(t, i);
-        PrintHold(i, f);
+        PrintHold(*run, i, f);
     }
-    if (e != Ending::kKey) {
+    if (!Stops(e)) {
         Print("Let go\n");
         // A line found unsettled while held is waited for no longer.
         t.ignored = static_cast<LptPadLineSet>(t.ignored | Unsteady(f));
         e = SamplePhase(&t, Phase::kLetGo, buttons, i);
         f = JudgeStep(t, i);
-        if (e != Ending::kKey)
+        if (!Stops(e))
             PrintLetGo(*run, i, f);
     }
     NoteStep(run, i, t, f);
-    if (e == Ending::kKey)
+    if (Stops(e)) {
+        run->interrupted = e == Ending::kInterrupt;
         return false;
+    }
     if (SilentTwice(*run)) {
         run->hinted = true;
         Print("(If the joystick is not plugged in, hit a key to stop the check.)\n");

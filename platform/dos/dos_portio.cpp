@@ -82,6 +82,11 @@ std::uint32_t ClockMs()
 
 void IdleBriefly() {}
 
+bool InterruptAsked()
+{
+    return false;
+}
+
 bool ResumedFromStop()
 {
     return false;

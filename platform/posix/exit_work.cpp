@@ -7,6 +7,7 @@
 #include "platform/common/exit_routines.h"
 #include "platform/posix/console.h"
 #include "platform/posix/keyboard.h"
+#include "platform/posix/signals.h"
 #include "portio/services.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 // that they are sure to run before the back end lets go of the ports.
 ExitRoutines g_routines;
 bool (*g_finish)(std::string* error);
+int g_end_signal;
 
 void RunExitWork()
 {
@@ -34,6 +36,14 @@ void RunExitWork()
     // above is done, so nothing is lost by leaving at once.
     if (failed)
         _exit(1);
+    if (g_end_signal) {
+        Handle(g_end_signal, SIG_DFL, 0);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, g_end_signal);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        raise(g_end_signal);
+    }
 }
 
 } // namespace
@@ -47,4 +57,9 @@ bool StartExitWork(bool (*finish)(std::string* error))
 {
     g_finish = finish;
     return std::atexit(RunExitWork) == 0;
+}
+
+void EndBySignalAfterExitWork(int sig)
+{
+    g_end_signal = sig;
 }

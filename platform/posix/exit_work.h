@@ -11,3 +11,8 @@
 // prints anything.  finish may be null.  False when it cannot be
 // registered, which leaves nothing to undo.
 [[nodiscard]] bool StartExitWork(bool (*finish)(std::string* error));
+
+// After the exit work, the process ends by sig, its default action, instead
+// of with its exit code: a program stopped by Ctrl-C ends as an interrupt
+// does, so that a shell or a script sees it.
+void EndBySignalAfterExitWork(int sig);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/posix/signals.h"
+#include "portio/services.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ termios g_raw;
 volatile std::sig_atomic_t g_owned;
 // The live test's mode is in force right now.
 volatile std::sig_atomic_t g_changed;
+// An interrupt is caught, and has come.
+bool g_catching;
+volatile std::sig_atomic_t g_interrupted;
 
 // Leaving for good, what was typed while the program held the terminal is
 // discarded: the key that ended the live test, or a Ctrl-D that the shell
@@ -97,6 +101,11 @@ void OnStop(int sig)
     errno = saved_errno;
 }
 
+void OnInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
 void OnContinue(int)
 {
     const int saved_errno = errno;
@@ -126,6 +135,8 @@ void Prepare(int fd)
     // not put back, only the terminal: a handler may do no more than what
     // is safe at any instant, and the driver's state may be half written.
     HandleEndSignals(OnFatal, SA_RESTART);
+    if (g_catching)
+        HandleUnlessIgnored(SIGINT, OnInterrupt, SA_RESTART);
     for (int sig : kFaultSignals)
         HandleUnlessIgnored(sig, OnFatal, SA_RESTART);
     HandleUnlessIgnored(SIGTSTP, OnStop, SA_RESTART);
@@ -156,4 +167,15 @@ bool KeyWaitingOn(int fd)
 bool StdinKeyWaiting()
 {
     return KeyWaitingOn(STDIN_FILENO);
+}
+
+void CatchInterrupt()
+{
+    g_catching = true;
+    HandleUnlessIgnored(SIGINT, OnInterrupt, SA_RESTART);
+}
+
+bool InterruptAsked()
+{
+    return g_interrupted != 0;
 }

@@ -14,6 +14,12 @@
 // The same on any descriptor; StdinKeyWaiting uses descriptor 0.
 [[nodiscard]] bool KeyWaitingOn(int fd);
 
+// From now on an interrupt (SIGINT, Ctrl-C) only asks, through
+// InterruptAsked, for what is running to stop, unless the signal was
+// ignored at start.  The wiring check asks for this, so that Ctrl-C
+// still gives its summary and puts the port back.
+void CatchInterrupt();
+
 // Puts the terminal back as it was before the first key test, if it was
 // changed, discarding what was typed meanwhile and still unread, and keeps
 // it so from then on.  Safe to call more than once.

@@ -1,11 +1,14 @@
 // The host program lptpad: the simulated PC when LPTPAD_SIM names one, the
 // real printer ports otherwise.  Either way the choice is made once, before
 // the program prints anything.
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
 #include "platform/common/command_line.h"
 #include "platform/posix/console.h"
+#include "platform/posix/exit_work.h"
+#include "platform/posix/keyboard.h"
 #include "platform/posix/open_backend.h"
 #include "platform/posix/startup.h"
 #include "portio/services.h"
@@ -73,7 +76,12 @@ int main(int argc, char** argv)
         const char* sim = std::getenv("LPTPAD_SIM");
         if (sim && SameWord(sim, "demo"))
             Print("%s", kDemoCheckNote);
-        return LptPadCheckMain(static_cast<std::int16_t>(check_port), buttons, kButtonsWord);
+        CatchInterrupt();
+        const int code =
+            LptPadCheckMain(static_cast<std::int16_t>(check_port), buttons, kButtonsWord);
+        if (InterruptAsked())
+            EndBySignalAfterExitWork(SIGINT);
+        return code;
     }
     return LptPadMain(argc, argv);
 }

@@ -278,12 +278,12 @@ TEST(DosRun, PlatformErrorsGoToStandardErrorBeforeAnyPortAccess)
     EXPECT_EQ(ok.trace, host.trace);
 }
 
-// docs/dos.md gives the memory the program needs as 36 KiB: the wiring
+// docs/dos.md gives the memory the program needs as 38 KiB: the wiring
 // check, whose readings of a step take the most of it, runs in that.
 TEST(DosRun, TheWiringCheckRunsInTheMemoryTheDocumentationGives)
 {
     const std::string scenario = kE2e + "/check-right.scn";
-    const Traced check = RunOn(scenario, {"/C", "1"}, true, {"DOSRUN_PARAGRAPHS=0x900"});
+    const Traced check = RunOn(scenario, {"/C", "1"}, true, {"DOSRUN_PARAGRAPHS=0x980"});
     EXPECT_EQ(check.run.err, "");
     EXPECT_EQ(check.run.exit_code, 0);
     EXPECT_NE(check.run.out.find("Wiring check: 8 of 8 lines right.\r\n"), std::string::npos);

@@ -216,6 +216,32 @@ std::string Delay(int ms)
 const std::string kNoBounce = "No bounce seen: " + kDefaultCovers + "\n";
 const char kStoppedNoWindow[] = "No debounce window advised: the check was stopped by a key.\n";
 const char kUnsettledNoWindow[] = "No debounce window advised: a line never settled.\n";
+// The plug drawn after a summary with a fault, from the solder side: pin 1
+// at the right of the wider row, each pin four columns wide, the pins at
+// fault marked and the ground pins, 18 to 25, shown.
+std::string Plug(const std::vector<int>& at_fault)
+{
+    const auto mark = [&](int pin) {
+        return std::find(at_fault.begin(), at_fault.end(), pin) != at_fault.end() ? '*'
+               : pin >= 18                                                        ? 'G'
+                                                                                  : ' ';
+    };
+    const auto row = [&](int indent, int from, int to) {
+        std::string pins(static_cast<std::size_t>(indent), ' ');
+        std::string marks = pins;
+        for (int pin = from; pin >= to; --pin) {
+            const std::string number = std::to_string(pin);
+            pins += std::string(4 - number.size(), ' ') + number;
+            marks += std::string(3, ' ') + mark(pin);
+        }
+        marks.erase(marks.find_last_not_of(' ') + 1);
+        return pins + "\n" + marks + "\n";
+    };
+    return "\nThe plug from the side where the wires are soldered, pin 1 at the top\n"
+           "right; * marks a pin at fault above, G a ground pin:\n" +
+           row(1, 13, 1) + row(3, 25, 14);
+}
+
 const char kPluggedHint[] = "(If the joystick is not plugged in, hit a key to stop the check.)\n";
 
 struct Case {
@@ -262,31 +288,35 @@ const Case kCases[] = {
          OkFrom(kLeft, kFire4),
      "6 of 8 lines right.\n" + Said(kUp, "pin 12 (PAPER OUT) moved instead") +
          Said(kDown, "pin 10 (ACK) moved instead") +
-         "The wires of UP and DOWN are swapped (pins 10 and 12).\n" + kNoBounce,
+         "The wires of UP and DOWN are swapped (pins 10 and 12).\n" + kNoBounce + Plug({10, 12}),
      1},
     {"wrong_pin", "check-wrong-pin.scn", Head(4),
      OkFrom(kUp, kDown) +
          Step(kLeft, "pin 11 (BUSY) moved instead\n"
                      "  its wire is on FIRE_1's pin, unless FIRE_1 was pressed by mistake") +
          OkFrom(kRight, kFire4),
-     "7 of 8 lines right.\n" + Said(kLeft, "pin 11 (BUSY) moved instead") + kNoBounce, 1},
+     "7 of 8 lines right.\n" + Said(kLeft, "pin 11 (BUSY) moved instead") + kNoBounce +
+         Plug({13, 11}),
+     1},
     {"touching", "check-touching.scn", Head(4),
      OkFrom(kUp, kLeft) + Step(kRight, std::string("pins 15 and 11") + kTouching) +
          Step(kFire1, std::string("pins 15 and 11") + kTouching) + OkFrom(kFire2, kFire4),
      "6 of 8 lines right.\n" + Said(kRight, "pins 15 and 11 moved together") +
          Said(kFire1, "pins 15 and 11 moved together") +
-         "The wires of RIGHT and FIRE_1 touch (pins 15 and 11).\n" + kNoBounce,
+         "The wires of RIGHT and FIRE_1 touch (pins 15 and 11).\n" + kNoBounce + Plug({15, 11}),
      1},
     // The one ten-second wait for a line that never moves.
     {"open", "check-open.scn", Head(4), OkFrom(kUp, kFire3) + Step(kFire4, kOpen),
-     "7 of 8 lines right.\n" + Said(kFire4, kNothing) + kNoBounce, 1},
+     "7 of 8 lines right.\n" + Said(kFire4, kNothing) + kNoBounce + Plug({17}), 1},
     // The one ten-second wait for a line that never comes back; the check
     // goes on with the stuck line left out of the later readings.
     {"stuck", "check-stuck.scn", Head(4),
      OkFrom(kUp, kFire1) +
          Step(kFire2, kOkHeld, Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
          OkFrom(kFire3, kFire4),
-     "7 of 8 lines right.\n" + Said(kFire2, "still held 10 s after Let go") + kNoBounce, 1},
+     "7 of 8 lines right.\n" + Said(kFire2, "still held 10 s after Let go") + kNoBounce +
+         Plug({14}),
+     1},
     {"key", "check-key.scn", Head(4), OkFrom(kUp, kDown) + kPrompt[kLeft] + "\n",
      "2 of 8 lines right; stopped by a key.\n" + Said(kLeft, "not checked: stopped by a key") +
          Said(kRight, "not checked: stopped by a key") +
@@ -312,7 +342,8 @@ const Case kCases[] = {
     {"held_button", "check-held-button.scn", kHeldButtonHead,
      OkFrom(kUp, kFire1) + Said(kFire2, "not checked: it reads held from the start"),
      "5 of 6 lines right.\n" + Said(kFire2, "reads held from the start") +
-         "FIRE_2 to FIRE_4 not checked: a held button makes this a one-button port.\n" + kNoBounce,
+         "FIRE_2 to FIRE_4 not checked: a held button makes this a one-button port.\n" + kNoBounce +
+         Plug({14}),
      1, "lptpad: " + kFire2Held + "\n"},
     {"held_button_four",
      "check-held-button.scn",
@@ -348,7 +379,7 @@ const Case kCases[] = {
      OkFrom(kUp, kDown) + Step(kLeft, kUnsteady) + Ok(kRight) +
          Step(kFire1, kOkHeld, Said(kFire1, kUnsteady)) + OkFrom(kFire2, kFire4),
      "6 of 8 lines right.\n" + Said(kLeft, kUnsteady) + Said(kFire1, kUnsteady) +
-         kUnsettledNoWindow,
+         kUnsettledNoWindow + Plug({13, 11}),
      1,
      "",
      {},
@@ -364,7 +395,7 @@ const Case kCases[] = {
          kButtonsWord +
          " 1), or a port\n"
          "  that reads back its control latch (try another port mode in its setup).\n" +
-         kNoBounce,
+         kNoBounce + Plug({14, 16, 17}),
      1,
      "",
      {},
@@ -379,7 +410,8 @@ const Case kCases[] = {
          Said(kRight, kNothing) + Said(kFire1, kNothing) + "FIRE_2 to FIRE_4 not asked for (" +
          kButtonsWord +
          " 1).\n"
-         "nothing moved at all: not plugged in, or the common ground wire is open.\n",
+         "nothing moved at all: not plugged in, or the common ground wire is open.\n" +
+         Plug({10, 12, 13, 15, 11}),
      1,
      "",
      {kButtonsWord, "1"},
@@ -393,7 +425,7 @@ const Case kCases[] = {
               "0x6f", "0xc4"),
      OkFrom(kUp, kDown) + Said(kLeft, "not checked: it reads held from the start") +
          OkFrom(kRight, kFire4),
-     "7 of 8 lines right.\n" + Said(kLeft, "reads held from the start") + kNoBounce, 1,
+     "7 of 8 lines right.\n" + Said(kLeft, "reads held from the start") + kNoBounce + Plug({13}), 1,
      kLeftHeldErr},
     // 8: a line stuck in an earlier step is read again before its own.
     {"freed", "check-freed.scn", Head(4),
@@ -418,7 +450,8 @@ const Case kCases[] = {
                           "  a hold that breaks: a game sees a let go and a new push"),
      "5 of 5 lines right.\n" + Said(kFire1, kDropOut) + "FIRE_2 to FIRE_4 not asked for (" +
          kButtonsWord + " 1).\nLongest bounce 12.0 ms, pin 15 (ERROR, RIGHT):\n  " + Window(13) +
-         "\nLongest opening in a drop-out 0.5 ms, pin 11 (BUSY, FIRE_1):\n  " + Delay(1) + "\n",
+         "\nLongest opening in a drop-out 0.5 ms, pin 11 (BUSY, FIRE_1):\n  " + Delay(1) + "\n" +
+         Plug({11}),
      0,
      "",
      {kButtonsWord, "1"}},
@@ -437,7 +470,8 @@ const Case kCases[] = {
      "5 of 5 lines right.\n" + Said(kLeft, kMovedToo) + "FIRE_2 to FIRE_4 not asked for (" +
          kButtonsWord +
          " 1).\nLongest bounce 65.0 ms, pin 11 (BUSY, FIRE_1):\n"
-         "  longer than any debounce window (50 ms): clean or replace that switch.\n",
+         "  longer than any debounce window (50 ms): clean or replace that switch.\n" +
+         Plug({13, 11}),
      0,
      "",
      {kButtonsWord, "1"}},

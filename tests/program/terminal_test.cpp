@@ -476,6 +476,58 @@ TEST(Terminal, TimeStoppedDoesNotCountAgainstTheChecksWait)
     unlink(scn.c_str());
 }
 
+// Ctrl-C typed during the wiring check: the summary of what was seen says
+// so, the port and the terminal are put back, and the program then ends as
+// an interrupt does, which the shell sees as status 130.
+TEST(Terminal, CtrlCInTheCheckGivesTheSummaryThenEndsAsAnInterrupt)
+{
+    const std::string scn = WriteScenario("check-int.scn", kJoystick);
+    const std::string trace = TempPath("check-int.trace");
+    Pty pty;
+    // Ctrl-C is the interrupt character, as a shell's terminal has it.
+    termios t = pty.Settings();
+    t.c_cc[VINTR] = '\x03';
+    ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &t), 0);
+    const tcflag_t before = pty.LocalFlags();
+    int jp[2];
+    ASSERT_EQ(pipe2(jp, O_CLOEXEC), 0);
+    g_job_pid_pipe = jp[1];
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const pid_t leader =
+        StartProgram({"--check", "1"}, {"LPTPAD_SIM=" + scn, "LPTPAD_SIM_TRACE=" + trace},
+                     pty.slave, out[1], -1, RunAsForegroundJob);
+    close(out[1]);
+    close(jp[1]);
+    pid_t job = -1;
+    ASSERT_EQ(read(jp[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+    close(jp[0]);
+    const std::string prompt = "Push the stick UP and hold it\n";
+    std::string got = ReadUntil(out[0], prompt, milliseconds(3000));
+    ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)));
+    ASSERT_EQ(write(pty.master, "\x03", 1), 1);
+    const std::string end = "No debounce window advised: the check was stopped by Ctrl-C.\n";
+    got += ReadUntil(out[0], end, milliseconds(3000));
+    const std::size_t at = got.find(prompt);
+    ASSERT_NE(at, std::string::npos) << got;
+    const std::string summary = prompt + "\nWiring check: 0 of 8 lines right; stopped by Ctrl-C.\n"
+                                         "UP, pin 10 (ACK): not checked: stopped by Ctrl-C\n";
+    EXPECT_EQ(got.substr(at, summary.size()), summary);
+    EXPECT_NE(got.find(end), std::string::npos) << got;
+    ProgramRun run;
+    WaitProgram(leader, &run);
+    EXPECT_EQ(run.exit_code, 128 + SIGINT);
+    EXPECT_EQ(pty.LocalFlags(), before);
+    // The exit routine wrote the control and data registers back.
+    const std::string written = ReadFile(trace);
+    EXPECT_NE(written.find("out 0x37a 0xcc\nout 0x378 0x0\nfinal 0x378 data=0x0 ctrl=0xc\n"),
+              std::string::npos)
+        << written.substr(written.size() > 200 ? written.size() - 200 : 0);
+    close(out[0]);
+    unlink(scn.c_str());
+    unlink(trace.c_str());
+}
+
 // Run by script (as by ssh -t or exec), the program leads its own session
 // and its process group is orphaned: the kernel discards the stop that
 // Ctrl-Z asks for.  The live test's mode is then taken again at once, so

@@ -87,6 +87,11 @@ std::uint32_t ClockUs()
 
 void IdleBriefly() {}
 
+bool InterruptAsked()
+{
+    return false;
+}
+
 bool ResumedFromStop()
 {
     return false;
