@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -372,6 +373,33 @@ char ProcessState(pid_t pid)
     return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
 }
 
+// The wiring check on port 1 as the foreground job of a shell on the
+// terminal: the session leader, which ends with the job's status, the job,
+// and the read end of its standard output.
+struct CheckJob {
+    pid_t leader = -1;
+    pid_t job = -1;
+    int out = -1;
+};
+
+CheckJob StartCheckJob(const Pty& pty, const std::vector<std::string>& env)
+{
+    CheckJob c;
+    int jp[2];
+    int out[2];
+    if (pipe2(jp, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+        return c;
+    g_job_pid_pipe = jp[1];
+    c.leader = StartProgram({"--check", "1"}, env, pty.slave, out[1], -1, RunAsForegroundJob);
+    close(out[1]);
+    close(jp[1]);
+    if (read(jp[0], &c.job, sizeof c.job) != static_cast<ssize_t>(sizeof c.job))
+        c.job = -1;
+    close(jp[0]);
+    c.out = out[0];
+    return c;
+}
+
 // Ctrl-Z and fg, or kill -STOP and fg: the shell's mode while stopped, the
 // live test's mode once continued, and one key still ends the test.  The
 // program never sees SIGSTOP, so for it the test puts the shell's mode
@@ -428,18 +456,11 @@ TEST(Terminal, TimeStoppedDoesNotCountAgainstTheChecksWait)
 {
     const std::string scn = WriteScenario("check-stop.scn", kJoystick);
     Pty pty;
-    int jp[2];
-    ASSERT_EQ(pipe2(jp, O_CLOEXEC), 0);
-    g_job_pid_pipe = jp[1];
-    int out[2];
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    const pid_t leader = StartProgram({"--check", "1"}, {"LPTPAD_SIM=" + scn}, pty.slave, out[1],
-                                      -1, RunAsForegroundJob);
-    close(out[1]);
-    close(jp[1]);
-    pid_t job = -1;
-    ASSERT_EQ(read(jp[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
-    close(jp[0]);
+    const CheckJob c = StartCheckJob(pty, {"LPTPAD_SIM=" + scn});
+    ASSERT_GT(c.job, 0);
+    const pid_t leader = c.leader;
+    const pid_t job = c.job;
+    const int out[] = {c.out};
 
     const std::string prompt = "Push the stick UP and hold it\n";
     std::string got = ReadUntil(out[0], prompt, milliseconds(3000));
@@ -489,19 +510,10 @@ TEST(Terminal, CtrlCInTheCheckGivesTheSummaryThenEndsAsAnInterrupt)
     t.c_cc[VINTR] = '\x03';
     ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &t), 0);
     const tcflag_t before = pty.LocalFlags();
-    int jp[2];
-    ASSERT_EQ(pipe2(jp, O_CLOEXEC), 0);
-    g_job_pid_pipe = jp[1];
-    int out[2];
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    const pid_t leader =
-        StartProgram({"--check", "1"}, {"LPTPAD_SIM=" + scn, "LPTPAD_SIM_TRACE=" + trace},
-                     pty.slave, out[1], -1, RunAsForegroundJob);
-    close(out[1]);
-    close(jp[1]);
-    pid_t job = -1;
-    ASSERT_EQ(read(jp[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
-    close(jp[0]);
+    const CheckJob c = StartCheckJob(pty, {"LPTPAD_SIM=" + scn, "LPTPAD_SIM_TRACE=" + trace});
+    ASSERT_GT(c.job, 0);
+    const pid_t leader = c.leader;
+    const int out[] = {c.out};
     const std::string prompt = "Push the stick UP and hold it\n";
     std::string got = ReadUntil(out[0], prompt, milliseconds(3000));
     ASSERT_TRUE(WaitFor([&] { return !(pty.LocalFlags() & ICANON); }, milliseconds(3000)));
