@@ -5,6 +5,7 @@
 #include "driver/lptpad.h"
 #include "portio/lpt_registers.h"
 #include "portio/services.h"
+#include "tester/advice.h"
 #include "tester/judge.h"
 #include "tester/switch_model.h"
 #include "tester/wiring_check.h"
@@ -13,23 +14,17 @@
 
 namespace {
 
-// The advice in the two forms of the platforms: where lptpad-input is
-// built it names that program and its options, elsewhere only the figure.
-// Each takes the figure in milliseconds.
+// The advice's words where lptpad-input is built, or without it.
+const char* Form(const char* with_input, const char* without)
+{
 #ifdef LPTPAD_INPUT_PROGRAM_BUILT
-#define ADVICE(with_input, without) with_input
+    (void)without;
+    return with_input;
 #else
-#define ADVICE(with_input, without) without
+    (void)with_input;
+    return without;
 #endif
-#define DEFAULT_COVERS_TEXT                                                                        \
-    ADVICE("the default " LPTPAD_DEBOUNCE_OPTION " %d covers it.",                                 \
-           "a debounce window of %d ms covers it.")
-#define WINDOW_SUITS_TEXT                                                                          \
-    ADVICE(LPTPAD_INPUT_PROGRAM " " LPTPAD_DEBOUNCE_OPTION " %d suits this stick.",                \
-           "a debounce window of %d ms suits this stick.")
-#define DELAY_BRIDGES_TEXT                                                                         \
-    ADVICE(LPTPAD_INPUT_PROGRAM " " LPTPAD_RELEASE_DELAY_OPTION " %d bridges it.",                 \
-           "a release delay of %d ms bridges it.")
+}
 
 const LptSignal& SignalOf(int i)
 {
@@ -218,35 +213,21 @@ void PrintLongest(const char* what, int tenths, int line)
 
 void PrintWindowAdvice(const CheckRun& run, const Advice& a)
 {
-    switch (a.window) {
-    case Window::kNoneTimed:
+    const AdviceRule& rule = AdviceRuleFor(a.window);
+    const char* before = Form(rule.before_with_input, rule.before);
+    const char* after = Form(rule.after_with_input, rule.after);
+    if (!before)
         return;
-    case Window::kStopped:
-        Print("No debounce window advised: the check was stopped by %s.\n", StoppedBy(run));
-        return;
-    case Window::kUnsettled:
-        Print("No debounce window advised: a line never settled.\n");
-        return;
-    case Window::kUntimed:
-        Print("No debounce window advised: a step changed too often to time.\n");
-        return;
-    case Window::kReplace:
-        PrintLongest("Longest bounce", a.bounce_tenths, a.bounce_line);
-        Print("longer than any debounce window (%d ms): clean or replace that switch.\n",
-              kMaxDebounceMs);
-        return;
-    case Window::kDefault:
-    case Window::kWider:
-        break;
-    }
-    if (a.bounce_line < 0)
+    if (rule.longest && a.bounce_line < 0)
         Print("No bounce seen: ");
-    else
+    else if (rule.longest)
         PrintLongest("Longest bounce", a.bounce_tenths, a.bounce_line);
-    if (a.window == Window::kDefault)
-        Print(DEFAULT_COVERS_TEXT "\n", a.window_ms);
-    else
-        Print(WINDOW_SUITS_TEXT "\n", a.window_ms);
+    Print("%s", before);
+    if (after)
+        Print("%d%s", a.window == Window::kReplace ? kMaxDebounceMs : a.window_ms, after);
+    else if (a.window == Window::kStopped)
+        Print("%s.", StoppedBy(run));
+    Print("\n");
     if (a.hides_taps)
         Print("  a window over %d ms also hides a quick push and let go.\n", kFastTapMs);
 }
@@ -417,7 +398,9 @@ void PrintSummary(const CheckRun& run, const CheckPlan& plan)
     PrintWindowAdvice(run, a);
     if (a.delay_ms > 0) {
         PrintLongest("Longest opening in a drop-out", a.opening_tenths, a.opening_line);
-        Print(DELAY_BRIDGES_TEXT "\n", a.delay_ms);
+        Print("%s%d%s\n",
+              Form(LPTPAD_INPUT_PROGRAM " " LPTPAD_RELEASE_DELAY_OPTION " ", "a release delay of "),
+              a.delay_ms, Form(" bridges it.", " ms bridges it."));
     }
     const std::uint32_t pins = PinsAtFault(run);
     if (pins != 0)

@@ -1,5 +1,7 @@
 #include "tester/judge.h"
 
+#include "tester/advice.h"
+
 #include <cstdint>
 
 #include "driver/lptpad.h"
@@ -433,15 +435,15 @@ Advice Advise(const CheckRun& run)
 {
     Advice a{};
     a.bounce_line = a.opening_line = -1;
-    bool timed_any = false, untimed = false;
+    AdviceFacts facts{};
+    facts.stopped = run.stopped;
     for (int i = 0; i < run.lines; ++i) {
-        if (IsUnsettled(run.found[i]))
-            a.window = Window::kUnsettled;
+        facts.unsettled = facts.unsettled || IsUnsettled(run.found[i]);
         const StepFindings& s = run.step[i];
-        untimed = untimed || s.lost;
+        facts.lost = facts.lost || s.lost;
         if (!s.timed)
             continue;
-        timed_any = true;
+        facts.timed = true;
         const int bounce =
             s.release_timed && s.open_tenths > s.close_tenths ? s.open_tenths : s.close_tenths;
         if (bounce > a.bounce_tenths) {
@@ -453,21 +455,21 @@ Advice Advise(const CheckRun& run)
             a.opening_line = i;
         }
     }
-    if (run.stopped)
-        a.window = Window::kStopped;
-    if (a.window != Window::kNoneTimed || untimed || !timed_any) {
-        if (a.window == Window::kNoneTimed && untimed)
-            a.window = Window::kUntimed;
+    const int covering = CoveringMs(a.bounce_tenths);
+    facts.bounce_tenths = a.bounce_tenths;
+    facts.window_ms = covering > kDefaultDebounceMs ? covering : kDefaultDebounceMs;
+    int rule = 0;
+    while (!kAdviceRules[rule].holds(facts))
+        ++rule;
+    a.window = kAdviceRules[rule].window;
+    if (!kAdviceRules[rule].longest) {
+        // Without a window, no figure of the run is advice either.
         a.bounce_line = a.opening_line = -1;
         a.bounce_tenths = a.opening_tenths = 0;
         return a;
     }
-    if (a.bounce_tenths > kLongestCoveredTenths) {
-        a.window = Window::kReplace;
-    } else {
-        const int covering = CoveringMs(a.bounce_tenths);
-        a.window_ms = covering > kDefaultDebounceMs ? covering : kDefaultDebounceMs;
-        a.window = a.window_ms == kDefaultDebounceMs ? Window::kDefault : Window::kWider;
+    if (a.window != Window::kReplace) {
+        a.window_ms = facts.window_ms;
         a.hides_taps = a.window_ms > kFastTapMs;
     }
     if (a.opening_line >= 0) {
