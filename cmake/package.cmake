@@ -146,8 +146,10 @@ if(LPTPAD_TESTS)
   set_tests_properties(package_lintian PROPERTIES LABELS package TIMEOUT 300 SKIP_RETURN_CODE 77
                        FIXTURES_REQUIRED lptpad_deb)
 
-  # The maintainer scripts run by dpkg on a throwaway root: the debconf
-  # question, and nothing touched outside that root.
+  # The maintainer scripts run by dpkg on a throwaway root and as on the
+  # running system, in a namespace where the system's /etc, /run and
+  # systemd are stand-ins: the debconf question, systemd's reloads and
+  # stops, the purge of enabled instances.
   add_test(NAME package_maintainer_scripts
            COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check_maintainer_scripts.sh
                    ${package_test_dir}/deb)
