@@ -113,7 +113,6 @@ if(LPTPAD_TESTS)
   # The tests labelled package make the Debian package or install it, which
   # the package's own build does not run (debian/rules).  package_build
   # makes it once for the others.
-  set(package_test_dir ${PROJECT_BINARY_DIR}/package-test)
   find_program(LPTPAD_DPKG_BUILDPACKAGE dpkg-buildpackage)
   find_program(LPTPAD_DPKG_DEB dpkg-deb)
   find_program(LPTPAD_HARDENING_CHECK hardening-check)
@@ -121,7 +120,7 @@ if(LPTPAD_TESTS)
            COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${PROJECT_BINARY_DIR}
                    -DVERSION=${PROJECT_VERSION} -DHAS_COM=${LPTPAD_PACKAGE_HAS_COM}
                    -DDPKG_BUILDPACKAGE=${LPTPAD_DPKG_BUILDPACKAGE} -DDPKG_DEB=${LPTPAD_DPKG_DEB}
-                   -DHARDENING_CHECK=${LPTPAD_HARDENING_CHECK} -DWORK=${package_test_dir}
+                   -DHARDENING_CHECK=${LPTPAD_HARDENING_CHECK} -DWORK=${LPTPAD_PACKAGE_TEST_DIR}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
   set_tests_properties(package_build PROPERTIES LABELS package TIMEOUT 600
                        FIXTURES_SETUP lptpad_deb)
@@ -142,7 +141,7 @@ if(LPTPAD_TESTS)
   # Debian's checker on all that package_build made: the source package,
   # the binary package and its debugging symbols.
   add_test(NAME package_lintian
-           COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check_lintian.sh ${package_test_dir}/out)
+           COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check_lintian.sh ${LPTPAD_PACKAGE_TEST_DIR}/out)
   set_tests_properties(package_lintian PROPERTIES LABELS package TIMEOUT 300 SKIP_RETURN_CODE 77
                        FIXTURES_REQUIRED lptpad_deb)
 
@@ -152,7 +151,16 @@ if(LPTPAD_TESTS)
   # stops, the purge of enabled instances.
   add_test(NAME package_maintainer_scripts
            COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check_maintainer_scripts.sh
-                   ${package_test_dir}/deb)
+                   ${LPTPAD_PACKAGE_TEST_DIR}/deb)
   set_tests_properties(package_maintainer_scripts PROPERTIES LABELS "package;root" TIMEOUT 300
+                       SKIP_RETURN_CODE 77 FIXTURES_REQUIRED lptpad_deb)
+
+  # piuparts: install, removal and purge in a Debian 12 chroot, and nothing
+  # left behind.  The chroot's base is made once with debootstrap and kept
+  # with the QEMU boots' downloads; the time allows for that.
+  add_test(NAME package_piuparts
+           COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/check_piuparts.sh ${LPTPAD_PACKAGE_TEST_DIR}/deb
+                   ${LPTPAD_CACHE_DIR} ${LPTPAD_PACKAGE_TEST_DIR}/piuparts ${PROJECT_SOURCE_DIR})
+  set_tests_properties(package_piuparts PROPERTIES LABELS "package;root" TIMEOUT 900
                        SKIP_RETURN_CODE 77 FIXTURES_REQUIRED lptpad_deb)
 endif()
