@@ -1,20 +1,30 @@
 #!/bin/sh
-# The maintainer scripts of the one .deb in DIR, run by dpkg on a throwaway
-# root as a chrootless install of another system runs them (DPKG_ROOT set):
+# The maintainer scripts of the one .deb in DIR, run by dpkg inside a mount
+# and process namespace of their own, where the running system's /run is a
+# fresh tmpfs that says systemd runs, its /etc an overlay whose changes
+# land in a folder of the test, and systemctl, deb-systemd-invoke and
+# deb-systemd-helper stand-ins on the PATH that only note how they were
+# called: the machine's own /etc, /run and systemd are never touched, and
+# when the test ends, or is killed, its mounts and processes go with the
+# namespace.
+# First on a throwaway root, as a chrootless install of another system
+# runs them (DPKG_ROOT set):
 #  - a non-interactive install takes the question's default, no: neither
 #    program has capabilities;
 #  - the answer yes, preseeded with debconf-set-selections, is applied at
 #    the next configure, a reinstall that unpacks files without them;
-#  - dpkg-reconfigure, answering no through debconf's editor front end,
-#    takes them away (it knows no DPKG_ROOT, so it runs in a mount
-#    namespace that lays the throwaway root's /usr, dpkg database and
-#    debconf database over the system's; where none can be made, as in a
-#    chroot, that step is left out and the test ends skipped after the
-#    others);
 #  - purging forgets the answer and the enabled instances' links to the
 #    package's template, under either /lib or /usr/lib, while a link of
 #    the same name to a unit of the administrator's own stays, and so does
-#    a link on the running system, outside the root.
+#    a link on the running system, outside the root;
+#  - systemd is neither reloaded nor told to stop anything, and nothing of
+#    the running system's /etc changed.
+# Then as on the running system, the throwaway root's dpkg and debconf
+# databases laid over the system's and its /usr an overlay: a preseeded yes
+# gives the capabilities, dpkg-reconfigure answering no through debconf's
+# editor front end takes them away, each configure reloads systemd, removal
+# stops every running instance and reloads systemd, and purging forgets the
+# answer and the template's links and reloads systemd, once.
 # Needs root; without it, or without the tools, the test is skipped (77).
 # Usage: check_maintainer_scripts.sh DIR
 set -u
@@ -26,111 +36,199 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
-[ "$(id -u)" -eq 0 ] || skip "only root can install a package, even into a throwaway root"
 export PATH="$PATH:/usr/sbin:/sbin"
-for tool in dpkg debconf-set-selections debconf-show dpkg-reconfigure setcap getcap unshare; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-set -- "$1"/*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
-deb=$1
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/lptpad-root.XXXXXX") || fail "cannot make a throwaway root"
-wants=/etc/systemd/system/multi-user.target.wants
-host_link=$wants/lptpad-input@lptpad-test-$$.service
-made_wants=
-cleanup() {
-    rm -f "$host_link"
-    [ -n "$made_wants" ] && rmdir "$wants" 2>/dev/null
-    rm -rf "$root"
-}
-trap cleanup EXIT
+if [ "${1-}" != --inside ]; then
+    [ "$(id -u)" -eq 0 ] || skip "only root can install a package, even into a throwaway root"
+    for tool in dpkg debconf-set-selections debconf-show dpkg-reconfigure setcap getcap unshare; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed"
+    done
+    # The scripts call deb-systemd-helper only where it is installed.
+    [ -x /usr/bin/deb-systemd-helper ] ||
+        skip "deb-systemd-helper is not installed (Debian package init-system-helpers)"
+    set -- "$1"/*.deb
+    [ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb, found: $*"
+    deb=$1
+    work=$(mktemp -d "${TMPDIR:-/tmp}/lptpad-scripts.XXXXXX") || fail "cannot make a folder"
+    inner=
+    # The namespace's processes die with unshare, and its mounts with them;
+    # only then is the folder under them removed.
+    cleanup() {
+        if [ -n "$inner" ]; then
+            kill -KILL "$inner" 2>/dev/null
+            wait "$inner" 2>/dev/null
+        fi
+        rm -rf "$work"
+    }
+    trap cleanup EXIT
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    unshare -m true 2>/dev/null || skip "no mount namespace can be made here (a chroot?)"
+    unshare --mount --propagation private --pid --fork --kill-child sh "$0" --inside "$deb" "$work" &
+    inner=$!
+    wait "$inner"
+    rc=$?
+    inner=
+    exit $rc
+fi
+
+deb=$2 work=$3
+root=$work/root
+calls=$work/calls
 mkdir -p "$root"/var/lib/dpkg/info "$root"/var/lib/dpkg/updates "$root"/var/cache/debconf \
-    "$root"/etc "$root"/work-usr "$root$wants" "$root"/etc/systemd/system/graphical.target.wants
+    "$root"/var/log "$root"/etc "$work"/bin "$work"/etc-upper "$work"/etc-work \
+    "$work"/usr-upper "$work"/usr-work || fail "cannot make the throwaway root"
 : >"$root"/var/lib/dpkg/status
 : >"$root"/var/lib/dpkg/available
 # debconf reads its configuration from DPKG_ROOT too.
 cp /etc/debconf.conf "$root"/etc/ || fail "no /etc/debconf.conf"
 
+mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system ||
+    fail "cannot lay a tmpfs over /run"
+mount -t overlay overlay -o "lowerdir=/etc,upperdir=$work/etc-upper,workdir=$work/etc-work" /etc ||
+    fail "cannot lay an overlay over /etc"
+for tool in systemctl deb-systemd-invoke deb-systemd-helper; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$calls" >"$work/bin/$tool"
+    chmod 755 "$work/bin/$tool"
+done
+export PATH="$work/bin:$PATH"
 export DEBIAN_FRONTEND=noninteractive
-install() {
-    dpkg --root="$root" --force-script-chrootless --force-depends -i "$deb" \
-        >"$root"/dpkg.log 2>&1 || fail "dpkg -i failed: $(cat "$root"/dpkg.log)"
-}
+
 question=lptpad/real-ports-for-users
-# The capabilities of both programs as one line, "-" for none.
+# The capabilities of both programs under PREFIX as one line, "-" for none.
 caps() {
     for program in lptpad lptpad-input; do
-        got=$(getcap "$root/usr/bin/$program" | sed 's/^[^ ]* //')
+        got=$(getcap "$1/usr/bin/$program" | sed 's/^[^ ]* //')
         printf '%s: %s; ' "$program" "${got:--}"
     done
 }
+# expect_caps PREFIX WANT STEP
 expect_caps() {
-    got=$(caps)
-    [ "$got" = "$1" ] || fail "$2: capabilities are '$got', not '$1'"
-    echo "ok: $2: $got"
+    got=$(caps "$1")
+    [ "$got" = "$2" ] || fail "$3: capabilities are '$got', not '$2'"
+    echo "ok: $3: $got"
 }
+# expect_answer WANT STEP, with DPKG_ROOT as debconf-show should see it
 expect_answer() {
-    got=$(DPKG_ROOT="$root" debconf-show lptpad 2>&1 | sed -n "s|^[* ] $question: ||p")
+    got=$(debconf-show lptpad 2>&1 | sed -n "s|^[* ] $question: ||p")
     [ "$got" = "$1" ] || fail "$2: debconf holds '$got' for $question, not '$1'"
     echo "ok: $2: the answer is '${got:-none}'"
 }
+# expect_calls STEP CALL...: what the stand-ins were asked since the last
+# step, in order, one line each.
+expect_calls() {
+    step=$1
+    shift
+    want=$(printf '%s\n' "$@")
+    got=$(cat "$calls" 2>/dev/null)
+    : >"$calls"
+    [ "$got" = "$want" ] || fail "$step: the systemd tools were called as
+${got:-(not at all)}
+instead of
+${want:-(not at all)}"
+    if [ $# -eq 0 ]; then
+        echo "ok: $step: the systemd tools were not called"
+    else
+        echo "ok: $step: the systemd tools were called as: $(printf '%s\n' "$@" | paste -sd ';' | sed 's/;/; /g')"
+    fi
+}
+# dpkg_run STEP ARG...
+dpkg_run() {
+    step=$1
+    shift
+    dpkg "$@" >"$work"/dpkg.log 2>&1 || fail "$step: dpkg $* failed: $(cat "$work"/dpkg.log)"
+}
 none="lptpad: -; lptpad-input: -; "
 both="lptpad: cap_dac_override,cap_sys_rawio=ep; lptpad-input: cap_dac_override,cap_sys_rawio=ep; "
+template=/lib/systemd/system/lptpad-input@.service
+wants=/etc/systemd/system/multi-user.target.wants
 
-install
+# On the throwaway root.
+export DPKG_ROOT="$root"
+chrootless="--root=$root --force-script-chrootless --force-depends"
+# shellcheck disable=SC2086
+dpkg_run "a non-interactive install" $chrootless -i "$deb"
 expect_answer false "a non-interactive install"
-expect_caps "$none" "a non-interactive install"
+expect_caps "$root" "$none" "a non-interactive install"
 
-echo "lptpad $question boolean true" | DPKG_ROOT="$root" debconf-set-selections ||
-    fail "debconf-set-selections failed"
-install
+echo "lptpad $question boolean true" | debconf-set-selections || fail "debconf-set-selections failed"
+# shellcheck disable=SC2086
+dpkg_run "the preseeded yes, then a reinstall" $chrootless -i "$deb"
 expect_answer true "the preseeded yes, then a reinstall"
-expect_caps "$both" "the preseeded yes, then a reinstall"
-
-editor=$root/answer-no
-printf '#!/bin/sh\nsed -i "s|^%s=.*|%s=\\"no\\"|" "$1"\n' "$question" "$question" >"$editor"
-chmod 755 "$editor"
-# A chroot's root is no mount point, so unshare cannot make its mounts
-# private there: that step is then left out, the rest still checked.
-not_checked=
-if unshare -m true 2>/dev/null; then
-    unshare -m sh -c '
-    mount -t overlay overlay -o "lowerdir=/usr,upperdir=$1/usr,workdir=$1/work-usr" /usr &&
-        mount --bind "$1/var/lib/dpkg" /var/lib/dpkg &&
-        mount --bind "$1/var/cache/debconf" /var/cache/debconf || exit 77
-    DEBIAN_FRONTEND=editor EDITOR="$2" dpkg-reconfigure lptpad
-' sh "$root" "$editor" >"$root"/reconfigure.log 2>&1
-    rc=$?
-else
-    rc=77
-fi
-if [ $rc -eq 77 ]; then
-    not_checked="dpkg-reconfigure, for want of a mount namespace with an overlay on /usr here"
-else
-    [ $rc -eq 0 ] || fail "dpkg-reconfigure lptpad failed ($rc): $(cat "$root"/reconfigure.log)"
-    expect_answer false "dpkg-reconfigure answered no"
-    expect_caps "$none" "dpkg-reconfigure answered no"
-fi
+expect_caps "$root" "$both" "the preseeded yes, then a reinstall"
 
 # Enabled instances: two of the package's template, as systemctl enable
 # makes them on Debian 12 and later, and one of the administrator's own
 # unit of the same name.  The running system has one of its own.
-ln -s /lib/systemd/system/lptpad-input@.service "$root$wants/lptpad-input@1.service"
-ln -s /usr/lib/systemd/system/lptpad-input@.service \
-    "$root"/etc/systemd/system/graphical.target.wants/lptpad-input@2.service
+mkdir -p "$root$wants" "$root"/etc/systemd/system/graphical.target.wants "$wants"
+ln -s $template "$root$wants/lptpad-input@1.service"
+ln -s /usr$template "$root"/etc/systemd/system/graphical.target.wants/lptpad-input@2.service
 ln -s /etc/systemd/system/lptpad-input@.service "$root$wants/lptpad-input@3.service"
-[ -d "$wants" ] || { mkdir -p "$wants" && made_wants=1; }
-ln -s /lib/systemd/system/lptpad-input@.service "$host_link" || fail "cannot make $host_link"
-dpkg --root="$root" --force-script-chrootless --force-depends --purge lptpad \
-    >"$root"/dpkg.log 2>&1 || fail "dpkg --purge failed: $(cat "$root"/dpkg.log)"
+ln -s $template "$wants/lptpad-input@9.service"
+# shellcheck disable=SC2086
+dpkg_run "purge" $chrootless --purge lptpad
 for gone in "$root$wants/lptpad-input@1.service" \
     "$root"/etc/systemd/system/graphical.target.wants/lptpad-input@2.service; do
     [ -L "$gone" ] && fail "purge left ${gone#"$root"}, a link to the package's template"
 done
 [ -L "$root$wants/lptpad-input@3.service" ] ||
     fail "purge removed $wants/lptpad-input@3.service, a link to the administrator's own unit"
-[ -L "$host_link" ] || fail "purge of $root removed $host_link on the running system"
+[ -L "$wants/lptpad-input@9.service" ] || fail "purge of $root removed the running system's link"
 echo "ok: purge: the template's links gone, the administrator's and the running system's kept"
 expect_answer "" "purge"
-[ -z "$not_checked" ] || skip "not checked: $not_checked; every other step passed"
+expect_calls "install, reinstall and purge of another root" \
+    "deb-systemd-helper purge lptpad-input@2.service" \
+    "deb-systemd-helper purge lptpad-input@1.service" \
+    "deb-systemd-helper purge lptpad-input@.service"
+changed=$(cd "$work/etc-upper" && find . ! -type d)
+[ "$changed" = "./systemd/system/multi-user.target.wants/lptpad-input@9.service" ] ||
+    fail "the scripts changed the running system's /etc: $changed"
+echo "ok: nothing of the running system's /etc changed"
+rm "$wants/lptpad-input@9.service"
+
+# As on the running system: its /usr (and /lib, where it is no link into
+# /usr) overlays, the throwaway root's databases over its own.
+unset DPKG_ROOT
+lowers=/usr
+[ -L /lib ] || lowers="$lowers /lib"
+for dir in $lowers; do
+    mkdir -p "$work/upper$dir" "$work/work$dir"
+    mount -t overlay overlay -o "lowerdir=$dir,upperdir=$work/upper$dir,workdir=$work/work$dir" \
+        "$dir" || fail "cannot lay an overlay over $dir"
+done
+mount --bind "$root"/var/lib/dpkg /var/lib/dpkg && mount --bind "$root"/var/cache/debconf \
+    /var/cache/debconf || fail "cannot lay the throwaway root's databases over the system's"
+running="--force-depends --log=$root/var/log/dpkg.log"
+
+echo "lptpad $question boolean true" | debconf-set-selections || fail "debconf-set-selections failed"
+# shellcheck disable=SC2086
+dpkg_run "a preseeded yes on the running system" $running -i "$deb"
+expect_answer true "a preseeded yes on the running system"
+expect_caps "" "$both" "a preseeded yes on the running system"
+expect_calls "a preseeded yes on the running system" "systemctl --system daemon-reload"
+
+editor=$work/answer-no
+printf '#!/bin/sh\nsed -i "s|^%s=.*|%s=\\"no\\"|" "$1"\n' "$question" "$question" >"$editor"
+chmod 755 "$editor"
+DEBIAN_FRONTEND=editor EDITOR="$editor" dpkg-reconfigure lptpad >"$work"/reconfigure.log 2>&1 ||
+    fail "dpkg-reconfigure lptpad failed: $(cat "$work"/reconfigure.log)"
+expect_answer false "dpkg-reconfigure answered no"
+expect_caps "" "$none" "dpkg-reconfigure answered no"
+expect_calls "dpkg-reconfigure answered no" "systemctl --system daemon-reload"
+
+ln -s $template "$wants/lptpad-input@4.service"
+ln -s /etc/systemd/system/lptpad-input@.service "$wants/lptpad-input@5.service"
+# shellcheck disable=SC2086
+dpkg_run "removal" $running --remove lptpad
+[ -L "$wants/lptpad-input@4.service" ] || fail "removal took the link of an enabled instance"
+expect_calls "removal" "deb-systemd-invoke stop lptpad-input@*.service" \
+    "systemctl --system daemon-reload"
+# shellcheck disable=SC2086
+dpkg_run "purge on the running system" $running --purge lptpad
+[ -L "$wants/lptpad-input@4.service" ] && fail "purge left $wants/lptpad-input@4.service"
+[ -L "$wants/lptpad-input@5.service" ] || fail "purge removed the administrator's own unit's link"
+echo "ok: purge on the running system: the template's link gone, the administrator's kept"
+expect_answer "" "purge on the running system"
+expect_calls "purge on the running system" "deb-systemd-helper purge lptpad-input@4.service" \
+    "deb-systemd-helper purge lptpad-input@.service" "systemctl --system daemon-reload"

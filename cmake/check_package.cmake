@@ -1,19 +1,33 @@
-# Installs the build under a scratch prefix, makes the Debian package, and
-# checks that both hold the programs, their manual pages, the unit template,
-# the example udev rule, udev's hwdb entry and rule, SDL's mapping file, the user's documents, the copyright and the
-# changelog (and the DOS program when it was built), that the changelog's
-# latest entry and the manual pages' footers name the packaged version, that
-# the maintainer scripts are there, that every link of the installed
-# documents leads to a file beside them (and a heading in it), that they
-# name no file of the build tree and no file of the package it does not
-# hold, that each scenario they run is found from any folder, and that the
-# packaged programs run.
-# The package stays in WORK/deb for package_lintian.
+# Makes the Debian source and binary packages as a packager does, with
+# dpkg-buildpackage on a copy of the tree (it writes beside the tree it
+# builds, so the copy keeps all of it under WORK), without the build's own
+# tests (nocheck: this build ran them), and checks
+#  - that the .changes lists the source and the binary package;
+#  - that the package holds exactly the programs, their manual pages, the
+#    unit template, the example udev rule, udev's hwdb entry and rule, SDL's
+#    mapping file, the user's documents, the copyright and the changelog
+#    (and the DOS program when it was built), and that cmake --install of
+#    this build holds the same but Debian's copyright and changelog, with
+#    the unit under the prefix;
+#  - its control fields, its maintainer scripts and debconf templates, and
+#    that its programs have Debian's hardening;
+#  - that the manual pages' footers name the packaged version, that every
+#    link of the installed documents leads to a file beside them (and a
+#    heading in it), that they name no file of the build tree and no file
+#    of the package it does not hold, that each scenario they run is found
+#    from any folder, and that the packaged programs run.
+# The results stay in WORK/out (for package_lintian) and the binary package
+# alone in WORK/deb (for the tests that install it).
 cmake_minimum_required(VERSION 3.25)
-if(NOT DPKG_DEB OR NOT DPKG_PARSECHANGELOG)
-  message(FATAL_ERROR "dpkg-deb or dpkg-parsechangelog is not installed (Debian package dpkg-dev)")
-endif()
+foreach(tool DPKG_BUILDPACKAGE DPKG_DEB HARDENING_CHECK)
+  if(NOT ${tool})
+    message(FATAL_ERROR "${tool} is missing: dpkg-buildpackage and dpkg-deb come with Debian's "
+                        "package dpkg-dev, hardening-check with devscripts")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK})
+set(tree ${WORK}/tree/lptpad)
+file(MAKE_DIRECTORY ${tree} ${WORK}/out ${WORK}/deb)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -23,76 +37,145 @@ function(run)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
-set(files bin/lptpad share/man/man1/lptpad.1.gz bin/lptpad-input share/man/man1/lptpad-input.1.gz
-          lib/systemd/system/lptpad-input@.service share/doc/lptpad/examples/60-lptpad-input.rules
-          share/lptpad/gamecontrollerdb.txt
-          share/doc/lptpad/copyright share/doc/lptpad/changelog.gz share/doc/lptpad/README.md
-          share/doc/lptpad/linux.md share/doc/lptpad/dos.md share/doc/lptpad/wiring.svg
-          share/doc/lptpad/examples/machine.scn share/doc/lptpad/examples/check-swapped.scn)
-if(HAS_COM)
-  list(APPEND files share/lptpad/LPTPAD.COM)
+# The tree as a clone of it would have it, with the edits not yet
+# committed: git's own files and what .gitignore names (the builds) stay
+# behind.  A tree that is no git checkout is copied whole but for this
+# build.
+execute_process(COMMAND git -C ${SOURCE} rev-parse --show-toplevel RESULT_VARIABLE rc
+                OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(rc EQUAL 0 AND top STREQUAL SOURCE)
+  # One name a line, as it is: a name git would still quote is none of
+  # this tree's.
+  run(git -C ${SOURCE} -c core.quotePath=off ls-files --cached --others --exclude-standard)
+  string(REGEX REPLACE "\n$" "" listed "${out}")
+  string(REPLACE "\n" ";" listed "${listed}")
+  set(files)
+  foreach(f IN LISTS listed)
+    # A file deleted but not yet committed is listed still.
+    if(EXISTS ${SOURCE}/${f} OR IS_SYMLINK ${SOURCE}/${f})
+      string(APPEND files "${f}\n")
+    endif()
+  endforeach()
+  file(WRITE ${WORK}/files "${files}")
+  set(select -T ${WORK}/files)
+else()
+  file(RELATIVE_PATH build_in_tree ${SOURCE} ${BUILD})
+  set(select --exclude-vcs --exclude=./${build_in_tree} .)
 endif()
-# Beside /usr, where udev reads them.
-set(udev_files /lib/udev/hwdb.d/60-lptpad-input.hwdb /lib/udev/rules.d/61-lptpad-input-links.rules)
+execute_process(COMMAND tar -C ${SOURCE} -cf - ${select} COMMAND tar -C ${tree} -xf -
+                RESULTS_VARIABLE rcs ERROR_VARIABLE err)
+if(NOT rcs STREQUAL "0;0")
+  message(FATAL_ERROR "copying ${SOURCE} to ${tree} failed (${rcs}): ${err}")
+endif()
 
-# Under DESTDIR: the udev files' destinations are absolute.
-run(${CMAKE_COMMAND} -E env DESTDIR=${WORK}/destdir ${CMAKE_COMMAND} --install ${BUILD} --prefix /usr)
-foreach(f IN LISTS files)
-  if(NOT EXISTS ${WORK}/destdir/usr/${f})
-    message(FATAL_ERROR "cmake --install did not install /usr/${f}")
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+if(cores GREATER 8)
+  set(cores 8)
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env "DEB_BUILD_OPTIONS=nocheck parallel=${cores}"
+          DEB_BUILD_PROFILES=nocheck ${DPKG_BUILDPACKAGE} -us -uc
+  WORKING_DIRECTORY ${tree} RESULT_VARIABLE rc OUTPUT_FILE ${WORK}/build.log ERROR_FILE
+  ${WORK}/build.log)
+if(NOT rc EQUAL 0)
+  file(STRINGS ${WORK}/build.log lines)
+  list(LENGTH lines count)
+  math(EXPR first "${count} - 40")
+  if(first LESS 0)
+    set(first 0)
   endif()
-endforeach()
-foreach(f IN LISTS udev_files)
-  if(NOT EXISTS ${WORK}/destdir${f})
-    message(FATAL_ERROR "cmake --install did not install ${f}")
-  endif()
-endforeach()
+  list(SUBLIST lines ${first} 40 tail)
+  list(JOIN tail "\n" tail)
+  message(FATAL_ERROR "dpkg-buildpackage -us -uc failed (${rc}); the end of ${WORK}/build.log:\n"
+                      "${tail}")
+endif()
+file(GLOB made ${WORK}/tree/*.*)
+file(COPY ${made} DESTINATION ${WORK}/out)
+file(REMOVE_RECURSE ${WORK}/tree)
 
-run(${CPACK} -G DEB -B ${WORK}/deb --config ${BUILD}/CPackConfig.cmake)
-file(GLOB debs ${WORK}/deb/*.deb)
+file(GLOB changes ${WORK}/out/*.changes)
+list(LENGTH changes count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one .changes in ${WORK}/out, found: ${changes}")
+endif()
+file(READ ${changes} text)
+file(GLOB debs ${WORK}/out/lptpad_${VERSION}_*.deb)
 list(LENGTH debs count)
 if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one .deb in ${WORK}/deb, found: ${debs}")
+  message(FATAL_ERROR "expected one lptpad_${VERSION}_*.deb in ${WORK}/out, found: ${debs}")
 endif()
-run(${DPKG_DEB} -c ${debs})
-foreach(f IN LISTS files)
-  string(FIND "${out}" " ./usr/${f}\n" at)
+get_filename_component(deb_name ${debs} NAME)
+foreach(listed lptpad_${VERSION}.dsc lptpad_${VERSION}.tar.xz ${deb_name})
+  string(FIND "${text}" " ${listed}\n" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "the package lacks /usr/${f}:\n${out}")
+    message(FATAL_ERROR "${changes} does not list ${listed}:\n${text}")
   endif()
 endforeach()
-foreach(f IN LISTS udev_files)
-  string(FIND "${out}" " .${f}\n" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the package lacks ${f}:\n${out}")
-  endif()
-endforeach()
-run(${DPKG_DEB} -f ${debs} Package Version Depends)
-string(REGEX MATCH "Version: ([^\n]+)\n" version "${out}")
-set(version "${CMAKE_MATCH_1}")
-if(NOT out MATCHES "Package: lptpad\n" OR NOT out MATCHES "Depends: .*libc6" OR NOT version)
-  message(FATAL_ERROR "unexpected control fields:\n${out}")
+file(COPY ${debs} DESTINATION ${WORK}/deb)
+set(deb ${WORK}/deb/${deb_name})
+
+# What the package holds, as dpkg-deb lists it.
+set(files /usr/bin/lptpad /usr/bin/lptpad-input /usr/share/man/man1/lptpad.1.gz
+          /usr/share/man/man1/lptpad-input.1.gz /lib/systemd/system/lptpad-input@.service
+          /usr/share/doc/lptpad/examples/60-lptpad-input.rules
+          /usr/share/lptpad/gamecontrollerdb.txt /usr/share/doc/lptpad/copyright
+          /usr/share/doc/lptpad/changelog.gz /usr/share/doc/lptpad/README.md
+          /usr/share/doc/lptpad/linux.md /usr/share/doc/lptpad/dos.md
+          /usr/share/doc/lptpad/wiring.svg /usr/share/doc/lptpad/examples/machine.scn
+          /usr/share/doc/lptpad/examples/check-swapped.scn
+          /lib/udev/hwdb.d/60-lptpad-input.hwdb /lib/udev/rules.d/61-lptpad-input-links.rules)
+if(HAS_COM)
+  list(APPEND files /usr/share/lptpad/LPTPAD.COM)
 endif()
-# The maintainer scripts' tools: debconf for the question, setcap for the
-# answer.
-foreach(depends "debconf (>= 0.5) | debconf-2.0" "libcap2-bin")
+list(SORT files)
+# The files of a listing (dpkg-deb -c, or find) against the expected ones,
+# both ways: a file too many is as wrong as one missing.
+function(expect_files what got want)
+  list(SORT got)
+  if(NOT got STREQUAL want)
+    set(extra ${got})
+    list(REMOVE_ITEM extra ${want})
+    set(missing ${want})
+    list(REMOVE_ITEM missing ${got})
+    message(FATAL_ERROR "${what} holds files it should not: [${extra}]; lacks: [${missing}]")
+  endif()
+endfunction()
+run(${DPKG_DEB} -c ${deb})
+string(REGEX MATCHALL "\n-[^\n]* \\.(/[^\n]+)" entries "\n${out}")
+set(got)
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE ".* \\./" "/" path "${entry}")
+  list(APPEND got ${path})
+endforeach()
+expect_files("the package" "${got}" "${files}")
+
+# The same install as cmake --install makes it, under DESTDIR as the udev
+# files' destinations are absolute: Debian's own copyright and changelog
+# are the package's, and the unit goes under the prefix, which systemd
+# reads too.
+run(${CMAKE_COMMAND} -E env DESTDIR=${WORK}/destdir ${CMAKE_COMMAND} --install ${BUILD} --prefix /usr)
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${WORK}/destdir ${WORK}/destdir/*)
+list(TRANSFORM installed PREPEND /)
+set(want ${files})
+list(REMOVE_ITEM want /usr/share/doc/lptpad/copyright /usr/share/doc/lptpad/changelog.gz)
+list(TRANSFORM want REPLACE "^/lib/systemd/" "/usr/lib/systemd/")
+list(SORT want)
+expect_files("cmake --install" "${installed}" "${want}")
+
+run(${DPKG_DEB} -f ${deb} Package Version Architecture Depends)
+if(NOT out MATCHES "Package: lptpad\n" OR NOT out MATCHES "Version: ${VERSION}\n")
+  message(FATAL_ERROR "not lptpad ${VERSION}:\n${out}")
+endif()
+# The maintainer scripts' tools, debconf for the question and setcap for
+# the answer, and the programs' libraries.
+foreach(depends "debconf (>= 0.5) | debconf-2.0" "libcap2-bin" "libc6 (")
   string(FIND "${out}" "${depends}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the package does not depend on ${depends}:\n${out}")
   endif()
 endforeach()
-# The description as written, its punctuation included: CMake takes a
-# semicolon for a list's separator and drops it unless it is escaped.
-run(${DPKG_DEB} -f ${debs} Description)
-foreach(words "so that games and emulators see an\n ordinary joystick; the systemd unit"
-              "Without the hardware both run on a simulated PC (LPTPAD_SIM=demo).")
-  string(FIND "${out}" "${words}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the package's description lacks \"${words}\":\n${out}")
-  endif()
-endforeach()
 
-run(${DPKG_DEB} -I ${debs})
+run(${DPKG_DEB} -I ${deb})
 foreach(script config postinst prerm postrm)
   if(NOT out MATCHES "lines +\\* +${script} +#!/bin/sh\n")
     message(FATAL_ERROR "the package has no ${script}:\n${out}")
@@ -101,8 +184,20 @@ endforeach()
 if(NOT out MATCHES " lines +templates +\n")
   message(FATAL_ERROR "the package has no debconf templates:\n${out}")
 endif()
+# Purging forgets the answer once: debhelper's part of postrm does it.
+run(${DPKG_DEB} -I ${deb} postrm)
+string(REGEX MATCHALL "db_purge" purges "${out}")
+list(LENGTH purges count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "postrm calls db_purge ${count} times, not once:\n${out}")
+endif()
 
-run(${DPKG_DEB} -x ${debs} ${WORK}/root)
+run(${DPKG_DEB} -x ${deb} ${WORK}/root)
+# What Debian 12's build flags give, checked on the programs as they ship;
+# control flow protection is not among them.
+run(${HARDENING_CHECK} --quiet --nocfprotection ${WORK}/root/usr/bin/lptpad
+    ${WORK}/root/usr/bin/lptpad-input)
+
 # A scenario that a command runs is "demo", a placeholder, or a file the
 # package holds, named by its full path: then the command works from any
 # folder.
@@ -119,8 +214,8 @@ function(check_scenarios where text)
 endfunction()
 foreach(page lptpad lptpad-input)
   run(gzip -dc ${WORK}/root/usr/share/man/man1/${page}.1.gz)
-  if(NOT out MATCHES "\n\\.Os ${page} ${version}\n")
-    message(FATAL_ERROR "${page}(1) does not name ${page} ${version} in its .Os line")
+  if(NOT out MATCHES "\n\\.Os ${page} ${VERSION}\n")
+    message(FATAL_ERROR "${page}(1) does not name ${page} ${VERSION} in its .Os line")
   endif()
   check_scenarios("${page}(1)" "${out}")
 endforeach()
@@ -189,14 +284,6 @@ foreach(doc IN LISTS docs)
     endif()
   endforeach()
 endforeach()
-run(gzip -dc ${WORK}/root/usr/share/doc/lptpad/changelog.gz)
-file(WRITE ${WORK}/changelog "${out}")
-run(${DPKG_PARSECHANGELOG} -l ${WORK}/changelog -S Version)
-string(STRIP "${out}" latest)
-if(NOT latest STREQUAL version)
-  message(FATAL_ERROR "the changelog's latest entry is for ${latest}, not for the packaged "
-                      "${version}: add an entry to packaging/changelog.in")
-endif()
 
 # The packaged program on the demo machine, with a key already waiting.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LPTPAD_SIM=demo ${WORK}/root/usr/bin/lptpad 1
@@ -206,7 +293,7 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "Support for 4 button joystick detected\n")
 endif()
 execute_process(COMMAND ${WORK}/root/usr/bin/lptpad-input --version RESULT_VARIABLE rc
                 OUTPUT_VARIABLE out)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "^lptpad-input [0-9]")
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^lptpad-input ${VERSION}\n")
   message(FATAL_ERROR "the packaged lptpad-input did not run (${rc}):\n${out}")
 endif()
 # The shipped mappings are the packaged program's own, both button counts.

@@ -1,25 +1,10 @@
-# Installation and the Debian package: the program, its manual page, the
-# copyright and changelog that Debian's policy asks of every package and,
-# when it was built, the DOS program.
+# Installation: the programs, their manual pages, the user's documents,
+# the unit template, udev's files, SDL's mappings and, when it was built,
+# the DOS program.  debian/ makes the Debian package of this installation
+# (README.md, section Installing).
 include(GNUInstallDirs)
 
-# Who answers for the package.  Debian's own tools (dch, dh_make) take the
-# packager from DEBFULLNAME and DEBEMAIL.  Without them the address is in
-# the .invalid domain, which can never be delivered: a package built by
-# nobody in particular says so, instead of sending mail to a mailbox that
-# someone else may own.
-if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
-  set(contact "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
-else()
-  set(contact "lptpad authors <lptpad@lptpad.invalid>")
-endif()
-set(LPTPAD_PACKAGE_CONTACT "${contact}" CACHE STRING "Maintainer of the Debian package, Name <address>")
-if(NOT LPTPAD_PACKAGE_CONTACT MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
-  message(FATAL_ERROR "LPTPAD_PACKAGE_CONTACT must read \"Name <address>\", not "
-                      "\"${LPTPAD_PACKAGE_CONTACT}\"")
-endif()
-
-# Debian's policy wants manual pages and changelogs compressed with gzip -9n:
+# Debian's policy wants manual pages compressed with gzip -9n:
 # the highest compression, and no file name or time stamp in the header, so
 # that two builds of the same tree make the same package.
 find_program(LPTPAD_GZIP gzip REQUIRED)
@@ -48,27 +33,8 @@ function(lptpad_install_manual_page page)
   set(LPTPAD_GZIPPED ${LPTPAD_GZIPPED} PARENT_SCOPE)
 endfunction()
 
-# The copyright file in Debian's machine-readable format, from LICENSE: its
-# copyright line and its terms, indented as a field's continuation lines,
-# with a lone "." for each blank line.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*)$")
-  message(FATAL_ERROR "LICENSE has no \"Copyright (c)\" line followed by the terms")
-endif()
-set(LPTPAD_COPYRIGHT "${CMAKE_MATCH_1}")
-string(STRIP "${CMAKE_MATCH_2}" terms)
-string(REPLACE "\n\n" "\n.\n" terms "${terms}")
-string(REPLACE "\n" "\n " LPTPAD_LICENSE_TERMS "${terms}")
-configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${LPTPAD_PACKAGE_DATA_DIR}/copyright
-               @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${LPTPAD_PACKAGE_DATA_DIR}/changelog
-               @ONLY)
-lptpad_gzip(${LPTPAD_PACKAGE_DATA_DIR}/changelog ${LPTPAD_PACKAGE_DATA_DIR}/changelog.gz)
-
 install(TARGETS lptpad RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 lptpad_install_manual_page(man/lptpad.1)
-install(FILES ${LPTPAD_PACKAGE_DATA_DIR}/copyright ${LPTPAD_PACKAGE_DATA_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The user's part of the README, docs/linux.md and docs/dos.md, to which the
 # manual pages point for troubleshooting, with the files they link to.
 set(LPTPAD_USER_DOCS)
@@ -123,59 +89,6 @@ endif()
 add_custom_target(lptpad_package_data ALL DEPENDS ${LPTPAD_GZIPPED} ${LPTPAD_SDL_MAPPINGS}
                                                     ${LPTPAD_USER_DOCS})
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME lptpad)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Digital joystick on the PC printer port: its test, and an input device")
-# The text is a list of lines, so a semicolon in it is escaped.
-set(description
-    "lptpad checks a digital joystick interface plugged into a PC printer\n"
-    "(parallel) port. It surveys the printer ports of the BIOS table, checks\n"
-    "that the interface answers as an idle joystick should, finds out whether\n"
-    "one or four fire buttons can be read, and shows the directions and the\n"
-    "buttons live until a key is pressed. At exit it puts the port back as it\n"
-    "found it.\n"
-    "\n"
-    "lptpad-input runs the same driver and presents the joystick to the\n"
-    "kernel's input layer through uinput, so that games and emulators see an\n"
-    "ordinary joystick\; the systemd unit lptpad-input@.service, installed but\n"
-    "not enabled, runs it at boot with the port number as its instance.\n"
-    "\n"
-    "Without the hardware both run on a simulated PC (LPTPAD_SIM=demo).")
-if(LPTPAD_PACKAGE_HAS_COM)
-  list(APPEND description "\n\nThe package also holds LPTPAD.COM, the same test as a real-mode DOS\n"
-       "program.")
-endif()
-string(CONCAT CPACK_PACKAGE_DESCRIPTION ${description})
-set(CPACK_PACKAGE_CONTACT "${LPTPAD_PACKAGE_CONTACT}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# The udev files' absolute destinations land in the package's tree, not in
-# the build machine's /lib; the prefix is then CPACK_INSTALL_PREFIX.
-set(CPACK_SET_DESTDIR ON)
-set(CPACK_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
-# Stripped as Debian's dh_strip strips a program, which CPACK_STRIP_FILES
-# does only in part: it leaves the compiler's .comment section.
-set(CPACK_LPTPAD_STRIP ${CMAKE_STRIP})
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/strip_package.cmake)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What Debian's systemd helper does for a template unit that is not enabled
-# by default: systemd reloads after install, upgrade and removal, running
-# instances stop on removal, and purging forgets the enabled ones.  The
-# debconf question whether users who are not root may use the real ports
-# is asked by config and applied by postinst at every configure, with
-# setcap (libcap2-bin); the shared libraries' packages are added to these.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "debconf (>= 0.5) | debconf-2.0, libcap2-bin")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    ${PROJECT_SOURCE_DIR}/packaging/config ${PROJECT_SOURCE_DIR}/packaging/templates
-    ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/prerm
-    ${PROJECT_SOURCE_DIR}/packaging/postrm)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-include(CPack)
-
 if(LPTPAD_TESTS)
   find_program(LPTPAD_MANDOC mandoc)
   add_test(NAME manual_page_lint
@@ -187,15 +100,29 @@ if(LPTPAD_TESTS)
                    -DPAGE=${LPTPAD_PACKAGE_DATA_DIR}/lptpad-input.1 -DWORK=${PROJECT_BINARY_DIR}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_manual.cmake)
 
-  find_program(LPTPAD_DPKG_DEB dpkg-deb)
+  # What debian/ copies from the rest of the tree.
   find_program(LPTPAD_DPKG_PARSECHANGELOG dpkg-parsechangelog)
-  add_test(NAME package_install_and_deb
-           COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DDPKG_DEB=${LPTPAD_DPKG_DEB}
+  find_program(LPTPAD_DEBCONF_UPDATEPO debconf-updatepo)
+  add_test(NAME package_sources_agree
+           COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+                   -DWORK=${PROJECT_BINARY_DIR}/package-sources
                    -DDPKG_PARSECHANGELOG=${LPTPAD_DPKG_PARSECHANGELOG}
-                   -DCPACK=${CMAKE_CPACK_COMMAND} -DHAS_COM=${LPTPAD_PACKAGE_HAS_COM}
-                   -DWORK=${PROJECT_BINARY_DIR}/package-test
+                   -DDEBCONF_UPDATEPO=${LPTPAD_DEBCONF_UPDATEPO}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_debian_sources.cmake)
+
+  # The tests labelled package make the Debian package or install it, which
+  # the package's own build does not run (debian/rules).  package_build
+  # makes it once for the others.
+  find_program(LPTPAD_DPKG_BUILDPACKAGE dpkg-buildpackage)
+  find_program(LPTPAD_DPKG_DEB dpkg-deb)
+  find_program(LPTPAD_HARDENING_CHECK hardening-check)
+  add_test(NAME package_build
+           COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${PROJECT_BINARY_DIR}
+                   -DVERSION=${PROJECT_VERSION} -DHAS_COM=${LPTPAD_PACKAGE_HAS_COM}
+                   -DDPKG_BUILDPACKAGE=${LPTPAD_DPKG_BUILDPACKAGE} -DDPKG_DEB=${LPTPAD_DPKG_DEB}
+                   -DHARDENING_CHECK=${LPTPAD_HARDENING_CHECK} -DWORK=${LPTPAD_PACKAGE_TEST_DIR}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
-  set_tests_properties(package_install_and_deb PROPERTIES TIMEOUT 300 RUN_SERIAL ON
+  set_tests_properties(package_build PROPERTIES LABELS package TIMEOUT 600
                        FIXTURES_SETUP lptpad_deb)
 
   # The unit's exposure as systemd rates it, at most 2.5 (25 on the scale
@@ -211,18 +138,29 @@ if(LPTPAD_TESTS)
     set_tests_properties(unit_security PROPERTIES SKIP_RETURN_CODE 77)
   endif()
 
-  # Debian's checker on the package that package_install_and_deb made.
+  # Debian's checker on all that package_build made: the source package,
+  # the binary package and its debugging symbols.
   add_test(NAME package_lintian
-           COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check_lintian.sh
-                   ${PROJECT_BINARY_DIR}/package-test/deb)
-  set_tests_properties(package_lintian PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+           COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check_lintian.sh ${LPTPAD_PACKAGE_TEST_DIR}/out)
+  set_tests_properties(package_lintian PROPERTIES LABELS package TIMEOUT 300 SKIP_RETURN_CODE 77
                        FIXTURES_REQUIRED lptpad_deb)
 
-  # The maintainer scripts run by dpkg on a throwaway root: the debconf
-  # question, and nothing touched outside that root.
+  # The maintainer scripts run by dpkg on a throwaway root and as on the
+  # running system, in a namespace where the system's /etc, /run and
+  # systemd are stand-ins: the debconf question, systemd's reloads and
+  # stops, the purge of enabled instances.
   add_test(NAME package_maintainer_scripts
            COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check_maintainer_scripts.sh
-                   ${PROJECT_BINARY_DIR}/package-test/deb)
-  set_tests_properties(package_maintainer_scripts PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
-                       FIXTURES_REQUIRED lptpad_deb)
+                   ${LPTPAD_PACKAGE_TEST_DIR}/deb)
+  set_tests_properties(package_maintainer_scripts PROPERTIES LABELS "package;root" TIMEOUT 300
+                       SKIP_RETURN_CODE 77 FIXTURES_REQUIRED lptpad_deb)
+
+  # piuparts: install, removal and purge in a Debian 12 chroot, and nothing
+  # left behind.  The chroot's base is made once with debootstrap and kept
+  # with the QEMU boots' downloads; the time allows for that.
+  add_test(NAME package_piuparts
+           COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/check_piuparts.sh ${LPTPAD_PACKAGE_TEST_DIR}/deb
+                   ${LPTPAD_CACHE_DIR} ${LPTPAD_PACKAGE_TEST_DIR}/piuparts ${PROJECT_SOURCE_DIR})
+  set_tests_properties(package_piuparts PROPERTIES LABELS "package;root" TIMEOUT 900
+                       SKIP_RETURN_CODE 77 FIXTURES_REQUIRED lptpad_deb)
 endif()

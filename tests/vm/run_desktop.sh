@@ -9,7 +9,7 @@
 #   run_desktop.sh QEMU CACHE WORK DEB_DIR SDL_CLIENT HELPER SOURCE BOOT SCRIPT \
 #                  -- QEMU_ARG...
 #
-# DEB_DIR holds the one .deb that package_install_and_deb made; SDL_CLIENT
+# DEB_DIR holds the one .deb that package_build made; SDL_CLIENT
 # is the SDL 2 program (vm_sdl_client), which runs on the guest's own SDL;
 # the rest as for run_vm.sh.  Exit code 77 means skipped, with the reason:
 # no QEMU, no debootstrap, not root, no Debian 12 mirror among apt's

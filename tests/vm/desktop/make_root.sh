@@ -28,35 +28,9 @@ export PATH=$PATH:/usr/sbin:/sbin
 command -v debootstrap >/dev/null || skip "debootstrap is not installed (Debian package debootstrap)"
 command -v mkfs.ext4 >/dev/null || skip "mkfs.ext4 is not installed (Debian package e2fsprogs)"
 
-# The first source of Debian 12's main, in either of apt's two formats.
-mirror() {
-    local file
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [[ -f $file ]] || continue
-        # deb [options] URI SUITE COMPONENT...
-        awk -v suite=$kSuite '$1 == "deb" {
-                sub(/\[[^]]*\]/, "")
-                if ($3 == suite) for (i = 4; i <= NF; i++) if ($i == "main") { print $2; exit }
-            }' "$file"
-    done
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [[ -f $file ]] || continue
-        awk -v suite=$kSuite '
-            function flush() {
-                if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") &&
-                    (" " comps " ") ~ / main / && enabled != "no") { split(uris, u, " "); print u[1]; exit }
-                types = uris = suites = comps = ""; enabled = ""
-            }
-            /^[ \t]*$/ { flush(); next }
-            /^#/ { next }
-            { key = tolower($1); sub(/:$/, "", key); $1 = ""; sub(/^ +/, "") }
-            key == "types" { types = $0 } key == "uris" { uris = $0 }
-            key == "suites" { suites = $0 } key == "components" { comps = $0 }
-            key == "enabled" { enabled = tolower($0) }
-            END { flush() }' "$file"
-    done
-}
-url=$(mirror | head -n 1)
+# shellcheck source=../../support/apt_mirror.sh
+. "$(dirname "$0")/../../support/apt_mirror.sh"
+url=$(debian_mirror $kSuite)
 [[ -n $url ]] || skip "apt has no source for Debian 12 ($kSuite main), so there is no mirror to debootstrap from"
 
 packages=systemd,systemd-sysv,udev,dbus,libpam-systemd,linux-image-amd64,initramfs-tools,kmod
