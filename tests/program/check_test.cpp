@@ -680,6 +680,11 @@ std::string TimingFaults(const TimingScript& script, const Traced& t, double wit
     return faults;
 }
 
+void PrintTo(const TimingScript& script, std::ostream* out)
+{
+    *out << script.scenario;
+}
+
 class CheckTiming : public ::testing::TestWithParam<TimingScript> {};
 
 // Each timing scenario's figures against its script: on the stepped clock
