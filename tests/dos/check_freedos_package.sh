@@ -35,11 +35,12 @@ make_package() {
         exit 1
     fi
 }
-make_package
-cp "$package" "$work/first.zip"
-# Another second, another zone, another umask: none of them may show.
-sleep 2
+# Another zone, another umask and another second: none of them may show.
+# The build's own umask comes last, so that the package it leaves has it.
 (umask 077 && TZ=Pacific/Kiritimati make_package) || exit 1
+cp "$package" "$work/first.zip"
+sleep 2
+make_package
 failed=0
 cmp -s "$work/first.zip" "$package" || fail "two builds of the package differ: $(cmp "$work/first.zip" "$package")"
 echo "package: $(stat -c %s "$package") bytes"
