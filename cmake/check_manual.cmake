@@ -45,3 +45,25 @@ foreach(heading IN LISTS named)
                         "as a heading: its .Sh must begin a line")
   endif()
 endforeach()
+
+# Every quoted phrase must render with its words: a word on a macro line
+# that is the name of an mdoc macro is taken for the macro and lost, which
+# the lint above accepts as good mdoc.  Rendered as wide as mandoc allows,
+# so that few phrases are broken across lines.
+find_program(AWK awk)
+if(NOT AWK)
+  message(FATAL_ERROR "awk is not installed (Debian package mawk)")
+endif()
+get_filename_component(page_name ${PAGE} NAME)
+set(wide ${WORK}/${page_name}.wide.txt)
+execute_process(COMMAND ${MANDOC} -Tascii -Owidth=1000 ${PAGE} RESULT_VARIABLE rc OUTPUT_FILE ${wide}
+                ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mandoc -Tascii -Owidth=1000 ${PAGE} (exit ${rc}):\n${err}")
+endif()
+execute_process(COMMAND ${AWK} -f ${CMAKE_CURRENT_LIST_DIR}/check_manual_quotes.awk
+                        ${wide} ${PAGE}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${PAGE}: quoted phrases that do not render as written:\n${out}${err}")
+endif()

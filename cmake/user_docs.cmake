@@ -7,7 +7,10 @@
 #   <!-- end for developers -->
 # and left out; links are pointed at the files as installed beside it, and
 # the build tree's programs at the installed ones.
-# Usage: cmake -DSOURCE=... -DOUTPUT=... -P user_docs.cmake
+# With -DFOR=freedos the documents are the FreeDOS package's instead, as
+# text files beside each other in DOC\LPTPAD: the links between them name
+# those files, and the rest is as for Debian's.
+# Usage: cmake -DSOURCE=... -DOUTPUT=... [-DFOR=freedos] -P user_docs.cmake
 cmake_minimum_required(VERSION 3.25)
 file(READ ${SOURCE} text)
 set(begin "<!-- for developers: not installed with the package -->\n")
@@ -37,8 +40,15 @@ endif()
 # The blank line a block leaves on each side becomes one.
 string(REGEX REPLACE "\n\n\n+" "\n\n" kept "${kept}")
 
-# Where the files that the text names are installed, relative to it.
-foreach(pair "../README.md=README.md" "docs/linux.md=linux.md" "docs/dos.md=dos.md"
+# Where the files that the text names are installed, relative to it; the
+# first pair that names a file is the one that applies.
+set(pairs)
+if(FOR STREQUAL "freedos")
+  set(pairs "../README.md=README.TXT" "docs/dos.md=DOS.TXT")
+elseif(DEFINED FOR)
+  message(FATAL_ERROR "FOR=${FOR}: only freedos, or nothing for Debian's package")
+endif()
+foreach(pair ${pairs} "../README.md=README.md" "docs/linux.md=linux.md" "docs/dos.md=dos.md"
              "docs/wiring.svg=wiring.svg"
              # A command runs from anywhere, so it names the file by its full path.
              "tests/program/scenarios/check-swapped.scn build/lptpad=/usr/share/doc/lptpad/examples/check-swapped.scn lptpad"

@@ -99,12 +99,24 @@ bool ReadScenarioFile(const char* path, std::string* text, struct stat* st, std:
 }
 
 // Opens the trace without truncating it first, so that a trace that names
-// the scenario file is refused with the file still whole.
+// the scenario file is refused with the file still whole.  A FIFO that no
+// program reads would hold a plain open, and the start with it, until one
+// came; opened without blocking, it is refused at once with ENXIO.  The
+// writes then block again, so that a slow reader slows the run instead of
+// losing lines.
 std::FILE* OpenTrace(const char* path, const struct stat* scenario, std::string* error)
 {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int open_error = errno;
     struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0) {
+    if (fd < 0 && open_error == ENXIO && stat(path, &st) == 0 && S_ISFIFO(st.st_mode)) {
+        *error = "trace file " + Quote(path, kShownNameMax) +
+                 " is a FIFO that no program reads; start its reader first or name a regular "
+                 "file for the trace";
+        return nullptr;
+    }
+    const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+    if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && fstat(fd, &st) == 0) {
         if (scenario && st.st_dev == scenario->st_dev && st.st_ino == scenario->st_ino) {
             close(fd);
             *error = "trace file " + Quote(path, kShownNameMax) +
@@ -118,7 +130,7 @@ std::FILE* OpenTrace(const char* path, const struct stat* scenario, std::string*
                 return out;
         }
     }
-    const int saved = errno;
+    const int saved = fd >= 0 ? errno : open_error;
     if (fd >= 0)
         close(fd);
     *error = CannotWriteTrace(path, saved);

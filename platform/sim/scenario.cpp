@@ -60,7 +60,9 @@ bool ParseNumber(std::string_view s, std::uint64_t max, std::uint64_t* out)
 
 // A time's figure in a unit of `scale` microseconds: decimal or 0x-hex
 // whole units, or decimal with as many digits after the point as keep it a
-// whole number of microseconds (500.25ms, 1.5s).
+// whole number of microseconds (500.25ms, 1.5s).  Zeros past the
+// microsecond change nothing, so 1.0000ms, as a table of figures to four
+// places writes it, is 1000us and not a fault.
 bool ParseTime(std::string_view s, std::uint64_t scale, std::uint64_t* us)
 {
     constexpr std::uint64_t kMaxUs = 1000000ull * 60 * 60 * 24 * 365;
@@ -73,20 +75,25 @@ bool ParseTime(std::string_view s, std::uint64_t scale, std::uint64_t* us)
         return true;
     }
     const std::string_view fraction = s.substr(point + 1);
-    std::uint64_t digits_scale = scale;
-    for (std::size_t i = 0; i < fraction.size(); ++i) {
-        if (digits_scale % 10 != 0 || !std::isdigit(static_cast<unsigned char>(fraction[i])))
+    std::uint64_t digit_us = scale;
+    std::uint64_t part = 0;
+    for (const char c : fraction) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
             return false;
-        digits_scale /= 10;
+        if (digit_us % 10 == 0) {
+            digit_us /= 10;
+            part += static_cast<std::uint64_t>(c - '0') * digit_us;
+        } else if (c != '0') {
+            return false;
+        }
     }
     const std::string_view integer = s.substr(0, point);
-    std::uint64_t part = 0;
     if (integer.empty() || fraction.empty() ||
         !std::all_of(integer.begin(), integer.end(),
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
-        !ParseNumber(integer, kMaxUs / scale, &whole) || !ParseNumber(fraction, scale, &part))
+        !ParseNumber(integer, kMaxUs / scale, &whole))
         return false;
-    *us = whole * scale + part * digits_scale;
+    *us = whole * scale + part;
     return *us <= kMaxUs;
 }
 

@@ -6,7 +6,9 @@
 #
 # DEVICE is "disney" or "none": whether DOSBox puts its Disney Sound
 # Source, and with it a printer port in the BIOS table, at 0x378.  Each FILE
-# is copied into the DOS drive.  Each RUN is "COMMAND|STDIN|EXPECTED|CODE":
+# is copied into the DOS drive, its name in upper case; a folder's files
+# and folders go in as they are named, so that an unpacked package runs
+# from its own tree.  Each RUN is "COMMAND|STDIN|EXPECTED|CODE":
 # the DOS command line, "-" or "key" (standard input is then a file, so a
 # key counts as waiting), the file with the expected output and the expected
 # exit code.  The runs share one DOSBox session, in order.
@@ -41,7 +43,7 @@ if [[ -z $dosbox || ! -x $dosbox ]]; then
     exit $kSkip
 fi
 for f in "${files[@]}"; do
-    if [[ ! -f $f ]]; then
+    if [[ ! -f $f && ! -d $f ]]; then
         echo "skipped: $f was not built"
         exit $kSkip
     fi
@@ -60,6 +62,10 @@ rm -rf "$workdir"
 drive=$workdir/drive
 mkdir -p "$drive" "$workdir/home"
 for f in "${files[@]}"; do
+    if [[ -d $f ]]; then
+        cp -R "$f/." "$drive/"
+        continue
+    fi
     name=$(basename "$f")
     cp "$f" "$drive/${name^^}"
 done

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -530,6 +532,50 @@ TEST(EndToEnd, TraceWriteFailureIsOneLineAndExitCodeOne)
         {"1"}, {"LPTPAD_SIM=" + Scenario("machine.scn"), "LPTPAD_SIM_TRACE=/nonexistent/t"});
     ExpectPlatformError(
         missing, "lptpad: cannot write trace file '/nonexistent/t': No such file or directory\n");
+}
+
+// A FIFO as the trace: with no program reading it the run is refused at
+// once, where a plain open would wait for a reader without end; with one,
+// the reader gets the trace that a regular file would hold.
+TEST(EndToEnd, TraceFifoIsRefusedWithoutAReaderAndWrittenWithOne)
+{
+    const std::string fifo = TempPath("trace.fifo");
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> env{"LPTPAD_SIM=" + Scenario("machine.scn"),
+                                       "LPTPAD_SIM_TRACE=" + fifo};
+    ExpectPlatformError(RunProgram({"1"}, env),
+                        "lptpad: trace file '" + fifo +
+                            "' is a FIFO that no program reads; start its reader first or name a "
+                            "regular file for the trace\n");
+
+#if LPTPAD_TEST_ON_LINUX
+    // The read end is opened before the program starts, so that it finds a
+    // reader; on Linux, poll on a FIFO that no writer has opened yet waits
+    // for one instead of reporting a hang-up.
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string got;
+    std::thread reader([fd, &got] {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 60000) != 1)
+            return;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        char chunk[4096];
+        for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;)
+            got.append(chunk, static_cast<std::size_t>(n));
+    });
+    const ProgramRun run = RunProgram({"1"}, env);
+    reader.join();
+    close(fd);
+    const Traced plain = RunTraced(Scenario("machine.scn"), {"1"});
+    EXPECT_EQ(run.err, plain.run.err);
+    EXPECT_EQ(run.out, plain.run.out);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(plain.trace.find("final 0x378"), std::string::npos);
+    EXPECT_EQ(got, plain.trace);
+#endif
+    unlink(fifo.c_str());
 }
 
 TEST(EndToEnd, TraceThatNamesTheScenarioFileIsRefused)

@@ -270,8 +270,15 @@ TEST(Scenario, TimesToTheMicrosecond)
         {"2.125ms", true, 2125},
         {"0x10ms", true, 16000},
         {"0us", true, 0},
+        {"1.0000ms", true, 1000}, // zeros past the microsecond
+        {"1.2340ms", true, 1234},
+        {"2.5000000000000000000000000s", true, 2500000},
+        {"7.000us", true, 7},
+        {"0.0000010s", true, 1},
         {"1.2345ms", false, 0}, // finer than a microsecond
+        {"1.23401ms", false, 0},
         {"1.5us", false, 0},
+        {"7.0001us", false, 0},
         {"0.0000001s", false, 0},
         {".5ms", false, 0},
         {"5.ms", false, 0},

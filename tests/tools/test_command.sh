@@ -3,6 +3,8 @@
 # apt-get, cmake, ctest and tools/fuzz that log every call:
 #  - a missing package whose installation would remove another stops it
 #    with one line naming both, before apt installs anything;
+#  - apt's update and install wait for a lock that another apt holds,
+#    saying so once, and stop at once on any other error;
 #  - otherwise apt installs with --no-remove, says what it installs, and
 #    the suites run in the order the header gives (default, asan, none,
 #    fuzzing);
@@ -54,7 +56,7 @@ echo "ok: a removal is refused in one line: $(cat "$work/err")"
 # No removal: --no-remove, what it installs, the order, the log.
 fake apt-get 'if [[ $1 == install && $2 == -s ]]; then echo "Inst lintian (2.116)"; fi'
 run || fail "tools/test failed: $(cat "$work/err")"
-grep -q '^apt-get install -y --no-install-recommends lintian --no-remove' "$log" ||
+grep -q '^apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends lintian --no-remove' "$log" ||
     fail "apt-get was not asked to install without removing: $(cat "$log")"
 grep -qx 'tools/test: installing lintian' "$work/out" || fail "it did not say what it installs"
 order=$(grep -E '^(ctest|tools/fuzz)' "$log" | awk '{ print $1, $3 }' | tr '\n' ',')
@@ -66,3 +68,37 @@ summary=$(grep -c 'fuzzing' "$work/out")
 [[ $summary -eq 1 ]] && grep -q 'fuzzing: 4242 inputs' "$work/out" ||
     fail "no one-line summary of the fuzzing: $(cat "$work/out")"
 echo "ok: installed with --no-remove, suites in order, fuzzing summed up: $(grep fuzzing "$work/out")"
+
+# A lock held by another apt: each of update and install is refused twice,
+# then gets it; anything else apt says stops tools/test at once.
+# apt_fake FAILURE: update and install print FAILURE and exit with 100 on
+# their first two tries.
+apt_fake() {
+    fake apt-get "if [[ \$1 == install && \$2 == -s ]]; then echo 'Inst lintian (2.116)'; exit 0; fi
+tries=$work/tries.\$3
+n=\$(cat \"\$tries\" 2>/dev/null || echo 0)
+echo \$((n + 1)) >\"\$tries\"
+if ((n < 2)); then echo '$1' >&2; exit 100; fi"
+}
+tries() {
+    cat "$work/tries.$1" 2>/dev/null || echo 0
+}
+lock='E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)'
+rm -f "$work"/tries.*
+apt_fake "$lock"
+run || fail "tools/test did not wait for the lock: $(cat "$work/err")"
+[[ $(tries update) -eq 3 && $(tries install) -eq 3 ]] ||
+    fail "update tried $(tries update) times and install $(tries install), not 3 each: $(cat "$log")"
+waits=$(grep -c '^tools/test: apt could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get); waiting up to 10 minutes for it$' "$work/out")
+[[ $waits -eq 2 ]] || fail "not one line for each command's wait: $(cat "$work/out")"
+grep -q "^ctest .*default" "$log" || fail "the suites did not run after the wait: $(cat "$log")"
+echo "ok: a held lock is waited for: $(grep -m 1 waiting "$work/out")"
+
+rm -f "$work"/tries.*
+apt_fake "E: The repository 'http://example.invalid bookworm Release' does not have a Release file."
+run && fail "tools/test went on after apt-get update failed"
+[[ $(tries update) -eq 1 && $(tries install) -eq 0 ]] ||
+    fail "update tried $(tries update) times and install $(tries install) after an error that is not a lock"
+grep -q 'does not have a Release file' "$work/err" || fail "apt's error was not shown: $(cat "$work/err")"
+grep -q waiting "$work/out" && fail "it waited on an error that is not a lock"
+echo "ok: any other error stops it at once"

@@ -67,6 +67,7 @@ cp "$sdl_client" "$disk/vm_sdl_client"
 cp "$helper" "$disk/vm_helper"
 cp "$source/guest/common.sh" "$disk/common.sh"
 cp "$source/desktop/reader.py" "$disk/reader.py"
+cp "$source/desktop/held.py" "$disk/held.py"
 cp "$script" "$disk/run.sh"
 mkfs.ext4 -q -F -L vm -d "$disk" "$work/vm.img" 64M || fail "mkfs.ext4 -d failed for the second disk"
 

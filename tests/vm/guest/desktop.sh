@@ -261,5 +261,82 @@ print_file /tmp/reader.out
 print_file /tmp/hold.out
 end
 
+# Who reads the stick: the user of the active session, root and group
+# input, and nobody else; a second user, logged in on tty2 while tty1 is
+# in front, is nobody too until a switch of VT gives the seat to them.
+# Neither user is in group input.
+useradd --create-home --shell /bin/bash visitor
+mkdir -p /run/systemd/system/getty@tty2.service.d
+printf '[Service]\nExecStart=\nExecStart=-/sbin/agetty --autologin visitor --noclear %%I $TERM\n' \
+    >/run/systemd/system/getty@tty2.service.d/autologin.conf
+systemctl daemon-reload
+systemctl start getty@tty2
+
+session_of() {
+    loginctl list-sessions --no-legend | awk -v user="$1" '$3 == user && $4 == "seat0" { print $1; exit }'
+}
+has_session() {
+    [ -n "$(session_of "$1")" ]
+}
+is_active() {
+    [ "$(loginctl show-session "$(session_of "$1")" -p Active --value)" = yes ]
+}
+# reads USER NODE: whether USER may open NODE for reading.
+reads() {
+    if runuser -u "$1" -- sh -c ': <"$0"' "$2" 2>/dev/null; then
+        echo "$1 reads it"
+    else
+        echo "$1 may not read it"
+    fi
+}
+seat_report() {
+    for u in $user visitor; do
+        echo "$u: $(loginctl show-session "$(session_of "$u")" -p TTY -p Active | tr '\n' ' ')groups $(id -nG "$u")"
+    done
+    for node in event-joystick joystick; do
+        link=/dev/input/by-path/lptpad-port1-$node
+        echo "$node: $(ls -lL "$link" | awk '{ print $1, $3, $4 }')"
+        for u in $user visitor nobody; do
+            reads $u "$link"
+        done
+    done
+}
+
+cat >/run/lptpad-vm/seat.scn <<'SCENARIO'
+lpt 1 0x378
+port 0x378 bidirectional
+joystick 0x378
+repeat 1s
+at 0ms none
+at 500ms up
+SCENARIO
+
+begin desktop_seat
+wait_until has_session visitor
+LPTPAD_SIM=/run/lptpad-vm/seat.scn lptpad-input 1 </dev/null >/tmp/seat.out 2>&1 &
+runner=$!
+wait_until test -e /dev/input/by-path/lptpad-port1-joystick
+seat_report
+rm -f /tmp/switched
+as_user python3 /vm/held.py /dev/input/by-path/lptpad-port1-joystick /tmp/switched \
+    >/tmp/held.out 2>&1 &
+held=$!
+wait_for opened /tmp/held.out
+echo "--- the seat to visitor"
+loginctl activate "$(session_of visitor)"
+wait_until is_active visitor
+wait_until runuser -u visitor -- sh -c ': </dev/input/by-path/lptpad-port1-joystick'
+seat_report
+touch /tmp/switched
+wait $held
+echo "--- $user's node opened before the switch"
+print_file /tmp/held.out
+loginctl activate "$(session_of $user)"
+wait_until is_active $user
+kill -TERM $runner
+wait $runner
+echo "lptpad-input: exit $?"
+end
+
 echo "@@@ done"
 systemctl poweroff --force --force
