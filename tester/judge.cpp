@@ -48,16 +48,6 @@ Phase PhaseOf(const Timeline& t, int i)
     return static_cast<Phase>(p);
 }
 
-// One past the last change of phase p.
-int EndIndexOf(const Timeline& t, Phase p)
-{
-    for (int q = static_cast<int>(p) + 1; q < kPhases; ++q) {
-        if (t.phase[q].ending != Ending::kNotRun)
-            return t.phase[q].first;
-    }
-    return t.count;
-}
-
 // The last sample of the step so far.
 std::uint32_t EndOf(const Timeline& t)
 {
@@ -181,15 +171,14 @@ void JudgePush(const Timeline& t, int line, StepFindings* f)
                                               : Answer::kTogether;
     if (f->answer != Answer::kOk || r.lost)
         return;
-    // From the line's first change to its last, after which it held.
-    int first = -1, last = -1;
-    for (int i = r.first; i < EndIndexOf(t, Phase::kPush); ++i) {
-        if ((t.to[i] ^ Before(t, i)) & bit) {
-            first = first < 0 ? i : first;
-            last = i;
-        }
+    // The burst that closed the line, from its first change to its last,
+    // after which the line held: a tap that came back and settled before
+    // it is no part of its bounce.
+    Burst b{};
+    for (int next = -1; NextBurst(t, line, Phase::kPush, &next, &b);) {
+        if (b.to_active)
+            f->close_tenths = Tenths(t.at_us[b.last] - t.at_us[b.first]);
     }
-    f->close_tenths = first < 0 ? 0 : Tenths(t.at_us[last] - t.at_us[first]);
     f->close_long = f->close_tenths > kLongBounceTenths;
 }
 

@@ -281,6 +281,9 @@ constexpr Change kBounce504[] = {
     {500000, U, 0, 0}, {502000, 0, 0, 0}, {505040, U, 0, 0}, {1100000, 0, 0, 0}};
 constexpr Change kBounce505[] = {
     {500000, U, 0, 0}, {502000, 0, 0, 0}, {505050, U, 0, 0}, {1100000, 0, 0, 0}};
+// A tap of 5 ms that settles back at rest, then the push 300 ms later:
+// the tap is no part of the push's bounce.
+constexpr Change kTapThenPush[] = {{300000, U, 1, 5000}, {600000, U, 2, 400}, {1200000, 0, 0, 0}};
 // A chatter of 60 ms: every 5 ms for 12 changes.
 constexpr Change kChatter60[] = {{500000, U, 12, 5000}, {1200000, 0, 0, 0}};
 // While held: an opening of 0.5 ms; one of 0.05 ms, too short to count,
@@ -326,6 +329,7 @@ extern const StepCase kStepCases[] = {
             "ok close 5.0; release 0.0"),
     UP_STEP("bounce_5_05ms_is", 535050, 1035050, 1130000, kBounce505,
             "ok close 5.1 long; release 0.0"),
+    UP_STEP("tap_then_push", 630800, 1130800, 1230000, kTapThenPush, "ok close 0.8; release 0.0"),
     UP_STEP("chatter_60ms", 590000, 1090000, 1230000, kChatter60,
             "ok close 60.0 long; release 0.0"),
     UP_STEP("drop_out", 530000, 1030000, 1130000, kDropOut, "ok; drop 1 0.5 (0.5); release 0.0"),
