@@ -1086,6 +1086,59 @@ TEST(DosRun, FileHandlesAsDosKeepsThem)
     }
 }
 
+// A disk with DOSRUN_DISK_FREE bytes free: a write takes what fits and
+// says so by its count alone, as DOS does on a full disk; writing over
+// what a file holds takes no room, and a file cut shorter gives its room
+// back.
+TEST(DosRun, AFullDiskIsAShortCount)
+{
+    const struct {
+        const char* free;
+        std::vector<std::string> ops;
+        std::string transcript;
+        std::string content; // of A.TXT
+    } cases[] = {
+        {"10",
+         {"c=A.TXT", "w=abcdef", "w=ghijkl", "w=mn", "i", "x"},
+         "c5 w6 w4 w0 i0802 x",
+         "abcdefghij"},
+        {"10",
+         {"c=A.TXT", "w=0123456789", "x", "o01=A.TXT", "w=abc", "x"},
+         "c5 w10 x o5 w3 x",
+         "abc3456789"},
+        {"10",
+         {"c=A.TXT", "w=0123456789", "x", "c=A.TXT", "w=abcdefghijk", "x"},
+         "c5 w10 x c5 w10 x",
+         "abcdefghij"},
+        {"10",
+         {"c=A.TXT", "w=0123456789", "x", "o02=A.TXT", "w=abc", "w=", "w=defghijk", "x"},
+         "c5 w10 x o5 w3 w0 w7 x",
+         "abcdefghij"},
+        {"0", {"c=A.TXT", "w=abc", "w=", "c=NUL", "w=abc"}, "c5 w0 w0 c6 w3", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.ops));
+        const FileFolder folder;
+        const ProgramRun run =
+            RunFileOperations(folder.Current(), c.ops, {std::string("DOSRUN_DISK_FREE=") + c.free});
+        EXPECT_EQ(run.out, c.transcript + "\r\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exit_code, 3);
+        EXPECT_EQ(ReadFile(folder.Current() + "/A.TXT"), c.content);
+    }
+    for (const char* free : {"", "ten", "-1", "0x100000000"}) {
+        SCOPED_TRACE(free);
+        const FileFolder folder;
+        const ProgramRun run = RunFileOperations(folder.Current(), {"c=A.TXT"},
+                                                 {std::string("DOSRUN_DISK_FREE=") + free});
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("dosrun: DOSRUN_DISK_FREE must be a number of bytes up to "
+                                       "0xffffffff, not '") +
+                               free + "'\n");
+        EXPECT_EQ(run.exit_code, 2);
+    }
+}
+
 #if LPTPAD_TEST_ON_LINUX
 constexpr int kNoFullDisk = 77;
 

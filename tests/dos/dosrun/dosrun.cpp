@@ -22,6 +22,12 @@
 // DOSRUN_TIME=HH:MM:SS        the time of day at which the run starts, as
 //                             the BIOS timer count shows it (default
 //                             00:00:00); the count goes round at midnight
+// DOSRUN_DISK_FREE=N          the bytes free on drive C: a write that would
+//                             make the program's files longer than that
+//                             takes what fits and returns its short count,
+//                             as on a full disk; a file cut shorter gives
+//                             its bytes back (default: what the host's
+//                             disk takes)
 //
 // Drive C, the only drive, is dosrun's current folder, and its root is
 // DOS's current folder there.  Create, open, write and close work on the
@@ -43,6 +49,7 @@
 // ports' alone, as the host build makes them.
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -170,6 +177,8 @@ struct Run {
     std::uint8_t timer_latch[3] = {0, 0, 0};
     int timer_latch_next = sizeof timer_latch;
     OpenFile files[kHandleCount];
+    bool disk_free_given = false;
+    std::uint64_t disk_free = 0;
     bool ended = false;
     int exit_code = 0;
     std::string fault;
@@ -427,14 +436,23 @@ void WriteStandard(std::uint16_t handle, const std::vector<char>& data)
     DosError(err == EBADF ? kDosErrorInvalidHandle : kDosErrorAccessDenied);
 }
 
+void GiveDiskSpaceBack(std::uint64_t bytes)
+{
+    if (g.disk_free_given)
+        g.disk_free += bytes;
+}
+
 // A write of 0 bytes, as DOS takes it: the file ends at its position.
 void CutFile(OpenFile& f)
 {
+    struct stat st;
     const off_t at = lseek(f.fd, 0, SEEK_CUR);
-    if (at < 0 || ftruncate(f.fd, at) != 0) {
+    if (at < 0 || fstat(f.fd, &st) != 0 || ftruncate(f.fd, at) != 0) {
         DosError(kDosErrorAccessDenied);
         return;
     }
+    if (st.st_size > at)
+        GiveDiskSpaceBack(static_cast<std::uint64_t>(st.st_size - at));
     f.written = true;
     DosDone(0);
 }
@@ -454,10 +472,27 @@ void WriteFile(OpenFile& f, const std::vector<char>& data)
         CutFile(f);
         return;
     }
+    struct stat st;
+    const off_t at = lseek(f.fd, 0, SEEK_CUR);
+    if (at < 0 || fstat(f.fd, &st) != 0) {
+        DosError(kDosErrorAccessDenied);
+        return;
+    }
+    const auto old_end = static_cast<std::uint64_t>(st.st_size);
+    const auto from = static_cast<std::uint64_t>(at);
+    const auto growth = [&](std::uint64_t count) {
+        return from + count > old_end ? from + count - old_end : 0;
+    };
+    std::size_t room = data.size();
+    if (g.disk_free_given && growth(room) > g.disk_free)
+        room -= static_cast<std::size_t>(std::min<std::uint64_t>(room, growth(room) - g.disk_free));
     int err = 0;
-    const std::size_t done = WriteAll(f.fd, data.data(), data.size(), &err);
-    // The host's full disk is a short count, as DOS gives it.
-    if (done == data.size() || err == ENOSPC) {
+    const std::size_t done = WriteAll(f.fd, data.data(), room, &err);
+    if (g.disk_free_given)
+        g.disk_free -= growth(done);
+    // The disk full, the host's or the one DOSRUN_DISK_FREE makes, is a
+    // short count, as DOS gives it.
+    if (done == room || err == ENOSPC) {
         f.written = true;
         DosDone(static_cast<std::uint16_t>(done));
         return;
@@ -746,6 +781,8 @@ std::uint16_t OpenHostFile(const DosPath& path, bool create, std::uint8_t access
         return HostOpenError(errno);
     if (fstat(file.get(), &now) != 0 || !S_ISREG(now.st_mode))
         return kDosErrorAccessDenied;
+    if (create)
+        GiveDiskSpaceBack(static_cast<std::uint64_t>(before.st_size));
     *fd = file.Release();
     return 0;
 }
@@ -909,6 +946,8 @@ struct Options {
     bool paragraphs_given = false;
     unsigned long paragraphs = 0;
     std::uint64_t start_ticks = 0;
+    bool disk_free_given = false;
+    unsigned long disk_free = 0;
 };
 
 // "HH:MM:SS" as the timer count the BIOS shows at that time of day.  Each
@@ -961,6 +1000,11 @@ Options ReadOptions()
     if (const char* s = std::getenv("DOSRUN_TIME")) {
         if (!ParseTimeOfDay(s, &o.start_ticks))
             Fail("DOSRUN_TIME must be a time of day, HH:MM:SS, not " + Quote(s));
+    }
+    if (const char* s = std::getenv("DOSRUN_DISK_FREE")) {
+        if (!ParseNumber(s, 0xffffffff, &o.disk_free))
+            Fail("DOSRUN_DISK_FREE must be a number of bytes up to 0xffffffff, not " + Quote(s));
+        o.disk_free_given = true;
     }
     return o;
 }
@@ -1144,6 +1188,8 @@ int main(int argc, char** argv)
     g.stdout_device = options.stdout_device;
     g.cpu = options.cpu;
     g.start_ticks = options.start_ticks;
+    g.disk_free_given = options.disk_free_given;
+    g.disk_free = options.disk_free;
     // The key test is lptpad's, which takes the terminal at its first call;
     // every way out of the runner gives it back, as lptpad's exit work does.
     if (std::atexit(RestoreKeyboard) != 0)
