@@ -2,15 +2,18 @@
 // on the same scenarios: the DOS program must print what the host program
 // prints (with CR LF for each line end), end with the same exit code and
 // leave the same trace of port accesses.  Then what only the DOS build has:
-// its buffering choice, its processor and memory checks, and the runner's
-// own refusals.
+// its buffering choice, its processor and memory checks, the runner's
+// own refusals and its DOS file functions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,10 @@
 #include <pty.h>
 #endif
 #include <sys/ioctl.h>
+#if LPTPAD_TEST_ON_LINUX
+#include <sched.h>
+#include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -612,6 +619,28 @@ TEST(DosRun, AnythingNotProvidedStopsWithExitCode2)
         {"a hang",
          {0x90, 0xeb, 0xfe},
          "dosrun: more than 10000000 instructions without a key test at 1000:0101\n"},
+        // mov ah,3Ch; mov cx,1; mov dx,10Ah; int 21h; "A",0
+        {"a read-only file created",
+         {0xb4, 0x3c, 0xb9, 0x01, 0x00, 0xba, 0x0a, 0x01, 0xcd, 0x21, 'A', 0x00},
+         "dosrun: int 21h AH=3Ch with attributes 0001h, not provided, at 1000:0108\n"},
+        // mov ax,3D01h; mov dx,108h; int 21h; "PRN",0
+        {"the printer opened",
+         {0xb8, 0x01, 0x3d, 0xba, 0x08, 0x01, 0xcd, 0x21, 'P', 'R', 'N', 0x00},
+         "dosrun: int 21h AH=3Dh on the device PRN, not provided, at 1000:0106\n"},
+        // mov ax,0FFFFh; mov ds,ax; mov ax,3D00h; mov dx,10h; int 21h: the
+        // name at 1 MiB
+        {"a name outside memory",
+         {0xb8, 0xff, 0xff, 0x8e, 0xd8, 0xb8, 0x00, 0x3d, 0xba, 0x10, 0x00, 0xcd, 0x21},
+         "dosrun: int 21h AH=3Dh with a name outside memory at 1000:010B\n"},
+        {"standard output closed",
+         {0xb4, 0x3e, 0xbb, 0x01, 0x00, 0xcd, 0x21},
+         "dosrun: int 21h AH=3Eh on handle 1 at 1000:0105\n"},
+        {"a write to the standard printer",
+         {0xb4, 0x40, 0xbb, 0x04, 0x00, 0x31, 0xc9, 0xcd, 0x21},
+         "dosrun: int 21h AH=40h to handle 4 at 1000:0107\n"},
+        {"a file read",
+         {0xb4, 0x3f, 0xcd, 0x21},
+         "dosrun: int 21h AX=3F00h, a DOS function not provided, at 1000:0102\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -776,6 +805,405 @@ TEST(DosRun, KeyTestsKeepALongRunGoing)
     unlink(scenario.c_str());
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_code, 5);
+}
+
+// The file functions, on a folder of the test's own: dosrun's current
+// folder (drive C) is "c" inside it, beside a file that a way out of the
+// current folder would reach, so that the listing of the whole folder
+// shows anything written outside.
+class FileFolder {
+public:
+    FileFolder() : root_(TempPath("files"))
+    {
+        namespace fs = std::filesystem;
+        fs::remove_all(root_);
+        fs::create_directories(root_ + "/c/sub");
+        std::ofstream(root_ + "/c/old.txt") << "old content, longer";
+        std::ofstream(root_ + "/outside.txt") << "outside";
+        // Two names that differ only in case: DOS sees one file.
+        std::ofstream(root_ + "/c/twin.TXT") << "twin";
+        std::ofstream(root_ + "/c/Twin.txt") << "twin";
+        fs::create_symlink("../outside.txt", root_ + "/c/link.txt");
+        fs::create_directory_symlink("..", root_ + "/c/linkdir");
+    }
+    FileFolder(const FileFolder&) = delete;
+    FileFolder& operator=(const FileFolder&) = delete;
+    ~FileFolder()
+    {
+        std::filesystem::remove_all(root_);
+    }
+
+    std::string Current() const
+    {
+        return root_ + "/c";
+    }
+
+    // Every entry by its path in the folder: a file's content, a link's
+    // target, "<folder>" for a folder.
+    std::map<std::string, std::string> Listing() const
+    {
+        namespace fs = std::filesystem;
+        std::map<std::string, std::string> entries;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root_)) {
+            const std::string path = fs::relative(e.path(), root_).string();
+            if (e.is_symlink())
+                entries[path] = "-> " + fs::read_symlink(e.path()).string();
+            else if (e.is_directory())
+                entries[path] = "<folder>";
+            else
+                entries[path] = ReadFile(e.path().string());
+        }
+        return entries;
+    }
+
+private:
+    std::string root_;
+};
+
+std::string g_run_folder;
+
+void EnterRunFolder()
+{
+    if (chdir(g_run_folder.c_str()) != 0)
+        _exit(127);
+}
+
+ProgramRun RunIn(const std::string& folder, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env = {})
+{
+    g_run_folder = folder;
+    std::vector<std::string> all{"LPTPAD_SIM=" + kE2e + "/no-ports.scn"};
+    all.insert(all.end(), env.begin(), env.end());
+    return RunProgramAt(DOSRUN_PROGRAM, args, all, "/dev/null", EnterRunFolder);
+}
+
+// RTPROBE's file operations (see tests/dos/runtime_probe.cpp): c= create,
+// oHH= open with AL=HHh, w= write, i device information, x close, each
+// answered by its letter and AX (DX for i), or "!" and DOS's error code.
+ProgramRun RunFileOperations(const std::string& folder, const std::vector<std::string>& ops,
+                             const std::vector<std::string>& env = {})
+{
+    std::vector<std::string> args{LPTPAD_RTPROBE, "file"};
+    args.insert(args.end(), ops.begin(), ops.end());
+    return RunIn(folder, args, env);
+}
+
+// Every name the same way: created with a line written, closed, opened
+// again for writing, its first letter written over, closed.  A refused
+// name leaves no handle, which every call after it is told.
+TEST(DosRun, FileNamesAreDosNamesBelowTheCurrentFolder)
+{
+    const std::string written = "c5 w7 x o5 w1 x";
+    const auto refused = [](int code) {
+        const std::string e = std::to_string(code);
+        return "c!" + e + " w!6 x!6 o!" + e + " w!6 x!6";
+    };
+    const struct {
+        std::string name;
+        std::string transcript;
+        std::string file; // in c, holding "Created" after the run; "" for none
+    } cases[] = {
+        {"REPORT.TXT", written, "REPORT.TXT"},
+        {"report.txt", written, "REPORT.TXT"},
+        {"rEpOrT", written, "REPORT"},
+        {"REPORT.", written, "REPORT"},
+        {"12345678.123", written, "12345678.123"},
+        {"$A~1.(_)", written, "$A~1.(_)"},
+        {"caf\xe9", written, "CAF\xe9"},
+        {"C:REPORT.TXT", written, "REPORT.TXT"},
+        {"c:\\report.txt", written, "REPORT.TXT"},
+        {"\\REPORT.TXT", written, "REPORT.TXT"},
+        {"/REPORT.TXT", written, "REPORT.TXT"},
+        {"SUB\\LOG.TXT", written, "sub/LOG.TXT"},
+        {"c:\\Sub/Log.Txt", written, "sub/LOG.TXT"},
+        {".\\SUB\\.\\LOG.TXT", written, "sub/LOG.TXT"},
+        {"SUB\\..\\REPORT.TXT", written, "REPORT.TXT"},
+        // The file that is there, whatever its case, is the one cut to 0.
+        {"OLD.TXT", written, "old.txt"},
+        {"TWIN.TXT", written, "Twin.txt"},
+        // The device that keeps nothing: no file at all.
+        {"NUL", written, ""},
+        {"nul.txt", written, ""},
+        {"SUB\\NUL", written, ""},
+        {"NOSUB\\LOG.TXT", refused(3), ""},
+        {"NOSUB\\NUL", refused(3), ""},
+        {"OLD.TXT\\LOG.TXT", refused(3), ""},
+        {"123456789.TXT", refused(3), ""},
+        {"REPORT.TEXT", refused(3), ""},
+        {"A.B.C", refused(3), ""},
+        {".TXT", refused(3), ""},
+        {"A+B.TXT", refused(3), ""},
+        {"A*B", refused(3), ""},
+        {"A?B", refused(3), ""},
+        {"A|B", refused(3), ""},
+        {"A\"B", refused(3), ""},
+        {"SUB\\", refused(3), ""},
+        {"\\\\SUB\\LOG.TXT", refused(3), ""},
+        {"C:", refused(3), ""},
+        {"D:REPORT.TXT", refused(3), ""},
+        {"a:report.txt", refused(3), ""},
+        {"1:REPORT.TXT", refused(3), ""},
+        {"..", refused(3), ""},
+        {"..\\OUTSIDE.TXT", refused(3), ""},
+        {"C:..\\OUTSIDE.TXT", refused(3), ""},
+        {"SUB\\..\\..\\OUTSIDE.TXT", refused(3), ""},
+        {"/tmp/OUTSIDE.TXT", refused(3), ""},
+        {"LINKDIR\\OUTSIDE.TXT", refused(3), ""},
+        {"LINK.TXT", refused(5), ""},
+        {"SUB", refused(5), ""},
+        {"SUB\\..", refused(5), ""},
+        {".", refused(5), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileFolder folder;
+        std::map<std::string, std::string> want = folder.Listing();
+        if (!c.file.empty())
+            want["c/" + c.file] = "Created";
+        const ProgramRun run = RunFileOperations(
+            folder.Current(), {"c=" + c.name, "w=created", "x", "o01=" + c.name, "w=C", "x"});
+        EXPECT_EQ(run.out, c.transcript + "\r\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exit_code, 3);
+        EXPECT_EQ(folder.Listing(), want);
+    }
+}
+
+// DOS's devices other than NUL are not there: the first open of one ends
+// the run, before anything is written.
+TEST(DosRun, DevicesOtherThanNulEndTheRun)
+{
+    const struct {
+        const char* name;
+        const char* device;
+    } cases[] = {
+        {"CON", "CON"},       {"prn.txt", "PRN"},        {"AUX", "AUX"},   {"CLOCK$", "CLOCK$"},
+        {"C:\\LPT1", "LPT1"}, {"SUB\\lpt4.dat", "LPT4"}, {"COM1", "COM1"}, {"COM4", "COM4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileFolder folder;
+        const auto before = folder.Listing();
+        const ProgramRun run =
+            RunFileOperations(folder.Current(), {"c=" + std::string(c.name), "w=x", "x"});
+        const std::string fault =
+            std::string("dosrun: int 21h AH=3Ch on the device ") + c.device + ", not provided, at ";
+        EXPECT_EQ(run.err.substr(0, fault.size()), fault) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(folder.Listing(), before);
+    }
+}
+
+// What a handle does: its position, its access mode, the device
+// information of a file before and after a write and of NUL, DOS's
+// fifteen handles and the codes for a handle that is not open.
+TEST(DosRun, FileHandlesAsDosKeepsThem)
+{
+    const std::string fifteen = "c=A c=B c=C c=D c=E c=F c=G c=H c=I c=J c=K c=L c=M c=N c=O";
+    std::string handles;
+    for (int h = 5; h <= 19; ++h)
+        handles += "c" + std::to_string(h) + " ";
+    const struct {
+        const char* what;
+        std::string ops;
+        std::string transcript;
+        std::map<std::string, std::string> files; // in c, beside old.txt
+    } cases[] = {
+        {"an open file is written from its start and keeps the rest",
+         "c=A.TXT i w=abcdef i x o01=a.txt i w=XY i x",
+         "c5 i0842 w6 i0802 x o5 i0842 w2 i0802 x",
+         {{"A.TXT", "XYcdef"}}},
+        {"a cut is a write",
+         "c=A.TXT w=abc x o01=A.TXT w= i x",
+         "c5 w3 x o5 w0 i0802 x",
+         {{"A.TXT", ""}}},
+        {"no bytes written cut the file there",
+         "c=A.TXT w=abcdef x o02=A.TXT w=XY w= i x",
+         "c5 w6 x o5 w2 w0 i0802 x",
+         {{"A.TXT", "XY"}}},
+        {"a create cuts the file that is there",
+         "c=A.TXT w=abcdef x c=a.txt i w=XY x",
+         "c5 w6 x c5 i0842 w2 x",
+         {{"A.TXT", "XY"}}},
+        {"sharing bits are no access mode",
+         "c=A.TXT w=abc x o41=A.TXT w=X x o12=A.TXT w=Y x",
+         "c5 w3 x o5 w1 x o5 w1 x",
+         {{"A.TXT", "Ybc"}}},
+        {"read only",
+         "c=A.TXT w=abc x o00=A.TXT i w=z w= x",
+         "c5 w3 x o5 i0842 w!5 w!5 x",
+         {{"A.TXT", "abc"}}},
+        {"access modes DOS does not have",
+         "o03=OLD.TXT o07=OLD.TXT o08=OLD.TXT o4b=OLD.TXT",
+         "o!12 o!12 o!12 o!12",
+         {}},
+        {"files that are not there",
+         "o00=MISSING.TXT o01=SUB\\MISSING o02=NOSUB\\MISSING",
+         "o!2 o!2 o!3",
+         {}},
+        {"a closed handle", "c=A.TXT x x w=z w= i", "c5 x x!6 w!6 w!6 i!6", {{"A.TXT", ""}}},
+        {"NUL keeps nothing, and only a handle for writing writes to it",
+         "c=NUL i w=abc w= x o00=nul.txt i w=z x o01=Sub\\Nul.Dat i w=z x",
+         "c5 i8084 w3 w0 x o5 i8084 w!5 x o5 i8084 w1 x",
+         {}},
+        // The lowest free handle is given; a sixteenth file has none.
+        {"too many open files",
+         fifteen + " x c=P c=Q",
+         handles + "x c19 c!4",
+         {{"A", ""},
+          {"B", ""},
+          {"C", ""},
+          {"D", ""},
+          {"E", ""},
+          {"F", ""},
+          {"G", ""},
+          {"H", ""},
+          {"I", ""},
+          {"J", ""},
+          {"K", ""},
+          {"L", ""},
+          {"M", ""},
+          {"N", ""},
+          {"O", ""},
+          {"P", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FileFolder folder;
+        std::map<std::string, std::string> want = folder.Listing();
+        for (const auto& [name, content] : c.files)
+            want["c/" + name] = content;
+        std::vector<std::string> ops;
+        std::istringstream words(c.ops);
+        for (std::string w; words >> w;)
+            ops.push_back(w);
+        const ProgramRun run = RunFileOperations(folder.Current(), ops);
+        EXPECT_EQ(run.out, c.transcript + "\r\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exit_code, 3);
+        EXPECT_EQ(folder.Listing(), want);
+    }
+}
+
+// A disk with DOSRUN_DISK_FREE bytes free: a write takes what fits and
+// says so by its count alone, as DOS does on a full disk; writing over
+// what a file holds takes no room, and a file cut shorter gives its room
+// back.
+TEST(DosRun, AFullDiskIsAShortCount)
+{
+    const struct {
+        const char* free;
+        std::vector<std::string> ops;
+        std::string transcript;
+        std::string content; // of A.TXT
+    } cases[] = {
+        {"10",
+         {"c=A.TXT", "w=abcdef", "w=ghijkl", "w=mn", "i", "x"},
+         "c5 w6 w4 w0 i0802 x",
+         "abcdefghij"},
+        {"10",
+         {"c=A.TXT", "w=0123456789", "x", "o01=A.TXT", "w=abc", "x"},
+         "c5 w10 x o5 w3 x",
+         "abc3456789"},
+        {"10",
+         {"c=A.TXT", "w=0123456789", "x", "c=A.TXT", "w=abcdefghijk", "x"},
+         "c5 w10 x c5 w10 x",
+         "abcdefghij"},
+        {"10",
+         {"c=A.TXT", "w=0123456789", "x", "o02=A.TXT", "w=abc", "w=", "w=defghijk", "x"},
+         "c5 w10 x o5 w3 w0 w7 x",
+         "abcdefghij"},
+        {"0", {"c=A.TXT", "w=abc", "w=", "c=NUL", "w=abc"}, "c5 w0 w0 c6 w3", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.ops));
+        const FileFolder folder;
+        const ProgramRun run =
+            RunFileOperations(folder.Current(), c.ops, {std::string("DOSRUN_DISK_FREE=") + c.free});
+        EXPECT_EQ(run.out, c.transcript + "\r\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exit_code, 3);
+        EXPECT_EQ(ReadFile(folder.Current() + "/A.TXT"), c.content);
+    }
+    for (const char* free : {"", "ten", "-1", "0x100000000"}) {
+        SCOPED_TRACE(free);
+        const FileFolder folder;
+        const ProgramRun run = RunFileOperations(folder.Current(), {"c=A.TXT"},
+                                                 {std::string("DOSRUN_DISK_FREE=") + free});
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("dosrun: DOSRUN_DISK_FREE must be a number of bytes up to "
+                                       "0xffffffff, not '") +
+                               free + "'\n");
+        EXPECT_EQ(run.exit_code, 2);
+    }
+}
+
+#if LPTPAD_TEST_ON_LINUX
+constexpr int kNoFullDisk = 77;
+
+// In the child: a disk of one page, filled, as the current folder, in a
+// mount namespace of its own, so that nobody else sees it.
+void EnterFullDisk()
+{
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", g_run_folder.c_str(), "tmpfs", 0, "size=4k") != 0 ||
+        chdir(g_run_folder.c_str()) != 0)
+        _exit(kNoFullDisk);
+    const int fill = open("FILL", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const char page[4096] = {};
+    if (fill < 0 || write(fill, page, sizeof page) != static_cast<ssize_t>(sizeof page) ||
+        write(fill, page, 1) >= 0 || errno != ENOSPC)
+        _exit(kNoFullDisk);
+    close(fill);
+}
+
+// The host's own full disk, as a program writing a file meets it.
+TEST(DosRun, TheHostsFullDiskIsAShortCount)
+{
+    g_run_folder = TempPath("full-disk");
+    ASSERT_EQ(mkdir(g_run_folder.c_str(), 0700), 0);
+    const ProgramRun run =
+        RunProgramAt(DOSRUN_PROGRAM, {LPTPAD_RTPROBE, "file", "c=A.TXT", "i", "w=abc", "i", "x"},
+                     {"LPTPAD_SIM=" + kE2e + "/no-ports.scn"}, "/dev/null", EnterFullDisk);
+    rmdir(g_run_folder.c_str());
+    if (run.exit_code == kNoFullDisk)
+        GTEST_SKIP() << "no tmpfs of our own can be mounted here";
+    EXPECT_EQ(run.out, "c5 i0842 w0 i0802 x\r\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_code, 3);
+}
+#endif
+
+// DOS takes a name and its 0 in 128 bytes: one byte more and it is a path
+// DOS cannot find, however good the name.  The program creates the name
+// after its code and exits with 0 or the error code.
+TEST(DosRun, ANameLongerThanDosTakesIsNoPath)
+{
+    // mov ah,3Ch; xor cx,cx; mov dx,112h; int 21h; jc e; mov ax,4C00h;
+    // e: mov ah,4Ch; int 21h
+    const std::vector<unsigned char> create = {0xb4, 0x3c, 0x31, 0xc9, 0xba, 0x12,
+                                               0x01, 0xcd, 0x21, 0x72, 0x03, 0xb8,
+                                               0x00, 0x4c, 0xb4, 0x4c, 0xcd, 0x21};
+    for (const char* file : {"A.TXT", "AB.TXT"}) {
+        std::string name;
+        for (int i = 0; i < 61; ++i)
+            name += ".\\";
+        name += file;
+        SCOPED_TRACE(name.size());
+        std::vector<unsigned char> code = create;
+        code.insert(code.end(), name.begin(), name.end());
+        code.push_back(0);
+        const FileFolder folder;
+        const std::string com = WriteCom("long-name.com", code);
+        const ProgramRun run = RunIn(folder.Current(), {com});
+        unlink(com.c_str());
+        const bool fits = name.size() < 128;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exit_code, fits ? 0 : 3);
+        EXPECT_EQ(access((folder.Current() + "/" + file).c_str(), F_OK) == 0, fits);
+    }
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 // registers, the exit routines and the exit code; and, run as "RTPROBE /C
 // 1", the clocks that the wiring check times with.  Run as "RTPROBE time"
 // under dosrun, it shows the microsecond clock against the simulated PC's
-// stepped clock.
+// stepped clock; as "RTPROBE file OPERATION...", DOS's answers to the file
+// functions a program writing a file uses.
 #include <cstdint>
 
+#include "platform/common/command_line.h"
 #include "portio/portio.h"
 #include "portio/services.h"
 #include "tester/lptpad_main.h"
@@ -65,12 +67,115 @@ int TimeReads()
     return kExitCode;
 }
 
+struct DosCall {
+    bool failed;
+    std::uint16_t ax;
+    std::uint16_t dx;
+};
+
+DosCall Int21(std::uint16_t ax, std::uint16_t bx, std::uint16_t cx, const char* dx)
+{
+    DosCall r{};
+    // Pointers are 32 bits wide in this code; DOS reads DX alone.
+    auto edx = reinterpret_cast<std::uint32_t>(dx);
+    __asm__ __volatile__("int $0x21"
+                         : "+a"(ax), "+d"(edx), "=@ccc"(r.failed)
+                         : "b"(bx), "c"(cx)
+                         : "memory");
+    r.ax = ax;
+    r.dx = static_cast<std::uint16_t>(edx);
+    return r;
+}
+
+std::uint16_t Length(const char* text)
+{
+    std::uint16_t n = 0;
+    while (text[n] != '\0')
+        ++n;
+    return n;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// What DOS takes for no handle at all, as a program keeps it after a
+// create or open that failed, so that the operations after it still ask
+// DOS and show its answer.
+constexpr std::uint16_t kNoHandle = 0xffff;
+
+// One operation, a word of the command line, on the handle that the last
+// create or open returned:
+//   c=NAME   create NAME with no attributes   prints c and the handle
+//   oHH=NAME open NAME with AL=HHh            o and the handle
+//   w=TEXT   write TEXT; "w=" writes nothing,  w and the count
+//            which cuts the file there
+//   i        device information               i and DX in hexadecimal
+//   x        close                            x
+// or, when DOS sets the carry, the letter, "!" and its error code.
+// Returns false for a word that is none of these.
+bool FileOperation(const char* op, std::uint16_t* handle)
+{
+    DosCall r{};
+    if (op[0] == 'c' && op[1] == '=') {
+        r = Int21(0x3c00, 0, 0, op + 2);
+    } else if (op[0] == 'o' && HexDigit(op[1]) >= 0 && HexDigit(op[2]) >= 0 && op[3] == '=') {
+        const int al = HexDigit(op[1]) * 16 + HexDigit(op[2]);
+        r = Int21(static_cast<std::uint16_t>(0x3d00 | al), 0, 0, op + 4);
+    } else if (op[0] == 'w' && op[1] == '=') {
+        r = Int21(0x4000, *handle, Length(op + 2), op + 2);
+    } else if (SameWord(op, "i")) {
+        r = Int21(0x4400, *handle, 0, nullptr);
+    } else if (SameWord(op, "x")) {
+        r = Int21(0x3e00, *handle, 0, nullptr);
+    } else {
+        return false;
+    }
+    const bool opens = op[0] == 'c' || op[0] == 'o';
+    if (r.failed) {
+        Print("%c!%d", op[0], r.ax);
+        if (opens)
+            *handle = kNoHandle;
+    } else if (opens) {
+        *handle = r.ax;
+        Print("%c%d", op[0], r.ax);
+    } else if (op[0] == 'w') {
+        Print("w%d", r.ax);
+    } else if (op[0] == 'i') {
+        Print("i%04x", r.dx);
+    } else {
+        Print("x");
+    }
+    return true;
+}
+
+// The operations' results on one line, a blank between them.
+int FileOperations(int count, char** ops)
+{
+    std::uint16_t handle = kNoHandle;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            Print(" ");
+        if (!FileOperation(ops[i], &handle)) {
+            Print("unknown operation %s\n", ops[i]);
+            return 1;
+        }
+    }
+    Print("\n");
+    return kExitCode;
+}
+
 } // namespace
 
 int LptPadMain(int argc, char** argv)
 {
     if (argc == 2 && IsTime(argv[1]))
         return TimeReads();
+    if (argc >= 2 && SameWord(argv[1], "file"))
+        return FileOperations(argc - 2, argv + 2);
     RegisterExitRoutine(FirstExitRoutine);
     RegisterExitRoutine(SecondExitRoutine);
     Print("argc %d\n", argc);

@@ -4,7 +4,8 @@
 //
 //   LPTPAD_SIM=demo|FILE [LPTPAD_SIM_TRACE=FILE] dosrun PROGRAM.COM [ARGUMENT...]
 //
-// Only the DOS services that platform/dos uses are there.  Anything else
+// Only the DOS services that platform/dos uses are there, and the file
+// functions of a program that writes a file (below).  Anything else
 // the program does (another interrupt or function, an instruction the
 // emulator cannot run, a jump out of the program, a long stretch without a
 // key test) ends the run with one line naming it and exit code 2, so that a
@@ -21,6 +22,25 @@
 // DOSRUN_TIME=HH:MM:SS        the time of day at which the run starts, as
 //                             the BIOS timer count shows it (default
 //                             00:00:00); the count goes round at midnight
+// DOSRUN_DISK_FREE=N          the bytes free on drive C: a write that would
+//                             make the program's files longer than that
+//                             takes what fits and returns its short count,
+//                             as on a full disk; a file cut shorter gives
+//                             its bytes back (default: what the host's
+//                             disk takes)
+//
+// Drive C, the only drive, is dosrun's current folder, and its root is
+// DOS's current folder there.  Create, open, write and close work on the
+// files below it, with DOS's 8.3 names: upper case on the host when
+// created, matched whatever their case (the first in byte order of several
+// names that differ only in case, which is the upper-case one when it is
+// there), '\' or '/' between folders, "." and ".." as DOS takes them.  A
+// name DOS would not take, ".." above the root, another drive, or a folder
+// or a host link, pipe or device on the way is DOS's error, so nothing is
+// ever read or written outside the current folder.  NUL, with any
+// extension and in any folder, is the device that takes every write and
+// keeps nothing; DOS's other devices (CON, PRN, AUX, CLOCK$, LPT1-4,
+// COM1-4) are not there, and opening one ends the run.
 //
 // The system timer's channel 0 (ports 40h and 43h) runs as the BIOS sets
 // it, mode 3 with a reload of 65536, on the simulated PC's clock, and the
@@ -29,6 +49,7 @@
 // ports' alone, as the host build makes them.
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +58,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,11 +108,34 @@ constexpr std::uint32_t kCarryFlag = 0x0001;
 // What DOS reports for the console (a character device that is standard
 // input and output) and for a file just created on a fixed drive C, such
 // as LPTPAD 1 > REPORT.TXT makes: its bit 6, "not written yet", is set,
-// so only bit 7 tells a device.
+// so only bit 7 tells a device.  The NUL device has bit 2 for itself.
 constexpr std::uint16_t kDeviceInfoConsole = 0x80d3;
 constexpr std::uint16_t kDeviceInfoFile = 0x0842;
+constexpr std::uint16_t kFileNotWritten = 0x0040;
+constexpr std::uint16_t kDeviceInfoNul = 0x8084;
+constexpr std::uint16_t kDosErrorFileNotFound = 2;
+constexpr std::uint16_t kDosErrorPathNotFound = 3;
+constexpr std::uint16_t kDosErrorTooManyOpenFiles = 4;
 constexpr std::uint16_t kDosErrorAccessDenied = 5;
 constexpr std::uint16_t kDosErrorInvalidHandle = 6;
+constexpr std::uint16_t kDosErrorInvalidAccessCode = 0x0c;
+
+// DOS opens handles 0 to 4 for its standard devices and gives a program
+// twenty in all.
+constexpr std::uint16_t kFirstFileHandle = 5;
+constexpr std::uint16_t kHandleCount = 20;
+// The archive bit is the only attribute served: the host has no hidden or
+// system files, and a read-only file's permissions do not bind root.
+constexpr std::uint16_t kAttributeArchive = 0x20;
+// Access modes 0 to 2 in bits 0 to 3 of AL; the bits above share a file
+// with other programs, of which there are none.
+constexpr std::uint8_t kAccessModeMask = 0x0f;
+constexpr std::uint8_t kAccessReadWrite = 2;
+// DOS copies a name into a buffer of 128 bytes, its 0 included: a longer
+// one is no path it can find.
+constexpr std::size_t kNameBytesMax = 128;
+constexpr std::size_t kBaseNameMax = 8;
+constexpr std::size_t kExtensionMax = 3;
 
 // The BIOS timer's tick count at 0040:006C: 65536 periods of the
 // 1,193,182 Hz system timer a tick, a day's worth of ticks and back to 0.
@@ -109,6 +154,14 @@ constexpr std::uint8_t kTimerMode3Status = 0x36;
 constexpr std::uint8_t kTimerOut = 0x80;
 enum class Cpu { k8086, k286, k386 };
 
+struct OpenFile {
+    bool open = false;
+    bool nul = false; // the NUL device: no host file at all
+    int fd = -1;
+    bool can_write = false;
+    bool written = false;
+};
+
 struct Run {
     uc_engine* uc = nullptr;
     PortBackend backend{};
@@ -123,6 +176,9 @@ struct Run {
     // What the read-back command latched, read out a byte at a time.
     std::uint8_t timer_latch[3] = {0, 0, 0};
     int timer_latch_next = sizeof timer_latch;
+    OpenFile files[kHandleCount];
+    bool disk_free_given = false;
+    std::uint64_t disk_free = 0;
     bool ended = false;
     int exit_code = 0;
     std::string fault;
@@ -325,12 +381,130 @@ void OnBiosTableRead(uc_engine*, uc_mem_type, std::uint64_t address, int, std::i
         (void)g.backend.get_lpt_base(static_cast<std::int16_t>(offset / 2 + 1));
 }
 
-// AH=40h: write CX bytes from DS:DX to handle BX.  Handle 1 goes to
-// standard output byte for byte: line ends are the program's own business.
+void DosError(std::uint16_t code)
+{
+    SetReg16(UC_X86_REG_AX, code);
+    SetCarry(true);
+}
+
+void DosDone(std::uint16_t ax)
+{
+    SetReg16(UC_X86_REG_AX, ax);
+    SetCarry(false);
+}
+
+// An open file or device of the program's, or nullptr for a handle that
+// is none.
+OpenFile* FileOfHandle(std::uint16_t handle)
+{
+    if (handle < kFirstFileHandle || handle >= kHandleCount || !g.files[handle].open)
+        return nullptr;
+    return &g.files[handle];
+}
+
+// Bytes written until all are, or until the host refuses the rest: *err
+// is then its reason.
+std::size_t WriteAll(int fd, const char* data, std::size_t count, int* err)
+{
+    std::size_t done = 0;
+    *err = 0;
+    while (done < count && *err == 0) {
+        const ssize_t w = write(fd, data + done, count - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w > 0)
+            done += static_cast<std::size_t>(w);
+        else
+            *err = w < 0 ? errno : EIO;
+    }
+    return done;
+}
+
+// Handle 1 goes to standard output byte for byte: line ends are the
+// program's own business.
+void WriteStandard(std::uint16_t handle, const std::vector<char>& data)
+{
+    int err = 0;
+    const std::size_t done = WriteAll(handle, data.data(), data.size(), &err);
+    // A file on a full disk takes what fits and says so only by the count,
+    // as DOS does; anything else, and any device, is an error return.
+    const bool file = handle == 1 && !g.stdout_device;
+    if (done == data.size() || (file && err == ENOSPC)) {
+        DosDone(static_cast<std::uint16_t>(done));
+        return;
+    }
+    DosError(err == EBADF ? kDosErrorInvalidHandle : kDosErrorAccessDenied);
+}
+
+void GiveDiskSpaceBack(std::uint64_t bytes)
+{
+    if (g.disk_free_given)
+        g.disk_free += bytes;
+}
+
+// A write of 0 bytes, as DOS takes it: the file ends at its position.
+void CutFile(OpenFile& f)
+{
+    struct stat st;
+    const off_t at = lseek(f.fd, 0, SEEK_CUR);
+    if (at < 0 || fstat(f.fd, &st) != 0 || ftruncate(f.fd, at) != 0) {
+        DosError(kDosErrorAccessDenied);
+        return;
+    }
+    if (st.st_size > at)
+        GiveDiskSpaceBack(static_cast<std::uint64_t>(st.st_size - at));
+    f.written = true;
+    DosDone(0);
+}
+
+void WriteFile(OpenFile& f, const std::vector<char>& data)
+{
+    if (!f.can_write) {
+        DosError(kDosErrorAccessDenied);
+        return;
+    }
+    if (f.nul) {
+        f.written = true;
+        DosDone(static_cast<std::uint16_t>(data.size()));
+        return;
+    }
+    if (data.empty()) {
+        CutFile(f);
+        return;
+    }
+    struct stat st;
+    const off_t at = lseek(f.fd, 0, SEEK_CUR);
+    if (at < 0 || fstat(f.fd, &st) != 0) {
+        DosError(kDosErrorAccessDenied);
+        return;
+    }
+    const auto old_end = static_cast<std::uint64_t>(st.st_size);
+    const auto from = static_cast<std::uint64_t>(at);
+    const auto growth = [&](std::uint64_t count) {
+        return from + count > old_end ? from + count - old_end : 0;
+    };
+    std::size_t room = data.size();
+    if (g.disk_free_given && growth(room) > g.disk_free)
+        room -= static_cast<std::size_t>(std::min<std::uint64_t>(room, growth(room) - g.disk_free));
+    int err = 0;
+    const std::size_t done = WriteAll(f.fd, data.data(), room, &err);
+    if (g.disk_free_given)
+        g.disk_free -= growth(done);
+    // The disk full, the host's or the one DOSRUN_DISK_FREE makes, is a
+    // short count, as DOS gives it.
+    if (done == room || err == ENOSPC) {
+        f.written = true;
+        DosDone(static_cast<std::uint16_t>(done));
+        return;
+    }
+    DosError(kDosErrorAccessDenied);
+}
+
+// AH=40h: write CX bytes from DS:DX to handle BX.
 void DosWrite()
 {
     const std::uint16_t handle = Reg16(UC_X86_REG_BX);
-    if (handle != 1 && handle != 2) {
+    if (handle < kFirstFileHandle && handle != 1 && handle != 2) {
         Fault("int 21h AH=40h to handle " + std::to_string(handle));
         return;
     }
@@ -341,39 +515,348 @@ void DosWrite()
         Fault("int 21h AH=40h from outside memory");
         return;
     }
-    std::size_t done = 0;
-    int err = 0;
-    while (done < count && err == 0) {
-        const ssize_t w = write(handle, data.data() + done, count - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w > 0)
-            done += static_cast<std::size_t>(w);
-        else
-            err = w < 0 ? errno : EIO;
-    }
-    // A file on a full disk takes what fits and says so only by the count,
-    // as DOS does; anything else, and any device, is an error return.
-    const bool file = handle == 1 && !g.stdout_device;
-    if (done == count || (file && err == ENOSPC)) {
-        SetReg16(UC_X86_REG_AX, static_cast<std::uint16_t>(done));
-        SetCarry(false);
+    if (handle < kFirstFileHandle) {
+        WriteStandard(handle, data);
         return;
     }
-    SetReg16(UC_X86_REG_AX, err == EBADF ? kDosErrorInvalidHandle : kDosErrorAccessDenied);
-    SetCarry(true);
+    OpenFile* f = FileOfHandle(handle);
+    if (!f) {
+        DosError(kDosErrorInvalidHandle);
+        return;
+    }
+    WriteFile(*f, data);
 }
 
 // AX=4400h: device information of handle BX in DX.
 void DosDeviceInfo()
 {
     const std::uint16_t handle = Reg16(UC_X86_REG_BX);
-    if (handle != 1) {
+    if (handle == 1) {
+        SetReg16(UC_X86_REG_DX, g.stdout_device ? kDeviceInfoConsole : kDeviceInfoFile);
+        SetCarry(false);
+        return;
+    }
+    if (handle < kFirstFileHandle) {
         Fault("int 21h AX=4400h on handle " + std::to_string(handle));
         return;
     }
-    SetReg16(UC_X86_REG_DX, g.stdout_device ? kDeviceInfoConsole : kDeviceInfoFile);
+    const OpenFile* f = FileOfHandle(handle);
+    if (!f) {
+        DosError(kDosErrorInvalidHandle);
+        return;
+    }
+    std::uint16_t info = kDeviceInfoNul;
+    if (!f->nul)
+        info = f->written ? static_cast<std::uint16_t>(kDeviceInfoFile & ~kFileNotWritten)
+                          : kDeviceInfoFile;
+    SetReg16(UC_X86_REG_DX, info);
     SetCarry(false);
+}
+
+// AH=3Eh: close handle BX.  DOS's standard devices stay open: a program
+// that closes one does what dosrun does not show.
+void DosClose()
+{
+    const std::uint16_t handle = Reg16(UC_X86_REG_BX);
+    if (handle < kFirstFileHandle) {
+        Fault("int 21h AH=3Eh on handle " + std::to_string(handle));
+        return;
+    }
+    OpenFile* f = FileOfHandle(handle);
+    if (!f) {
+        DosError(kDosErrorInvalidHandle);
+        return;
+    }
+    const int fd = f->fd;
+    *f = OpenFile{};
+    if (fd >= 0 && close(fd) != 0) {
+        Fault("int 21h AH=3Eh on handle " + std::to_string(handle) + ", which the host failed (" +
+              std::strerror(errno) + "),");
+        return;
+    }
+    SetCarry(false);
+}
+
+class HostFd {
+public:
+    explicit HostFd(int fd = -1) : fd_(fd) {}
+    HostFd(const HostFd&) = delete;
+    HostFd& operator=(const HostFd&) = delete;
+    ~HostFd()
+    {
+        Reset(-1);
+    }
+    void Reset(int fd)
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
+    int Release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    int get() const
+    {
+        return fd_;
+    }
+
+private:
+    int fd_;
+};
+
+std::string Upper(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// Letters, digits, the marks DOS allows and every byte above 7Fh, which
+// a code page gives a letter to and which is left as it is.
+bool IsNameCharacter(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+           (b >= '0' && b <= '9') || (b != 0 && std::strchr("!#$%&'()-@^_`{}~", b) != nullptr);
+}
+
+// One part of a path as DOS keeps it: at most 8 characters, a dot and at
+// most 3 more, in upper case, without a dot that nothing follows; "" when
+// it is not a name DOS takes.
+std::string DosName(const std::string& part)
+{
+    const std::size_t dot = part.find('.');
+    const std::string base = part.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : part.substr(dot + 1);
+    if (base.empty() || base.size() > kBaseNameMax || extension.size() > kExtensionMax)
+        return "";
+    for (char c : base + extension) {
+        if (!IsNameCharacter(c))
+            return "";
+    }
+    return Upper(base) + (extension.empty() ? "" : "." + Upper(extension));
+}
+
+constexpr char kNulDevice[] = "NUL";
+
+// The character device that DOS takes dos_name for, whatever its extension
+// and its folder, or "".
+std::string DeviceOfName(const std::string& dos_name)
+{
+    static const char* const kDevices[] = {"CON",  "PRN",  "AUX",  kNulDevice, "CLOCK$",
+                                           "LPT1", "LPT2", "LPT3", "LPT4",     "COM1",
+                                           "COM2", "COM3", "COM4"};
+    const std::string base = dos_name.substr(0, dos_name.find('.'));
+    for (const char* device : kDevices) {
+        if (base == device)
+            return base;
+    }
+    return "";
+}
+
+// The entry of folder that DOS would take for dos_name, or "".
+std::string FindEntry(int folder, const std::string& dos_name)
+{
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return "";
+    }
+    std::string found;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (Upper(name) == dos_name && (found.empty() || name < found))
+            found = name;
+    }
+    closedir(dir);
+    return found;
+}
+
+// A name at DS:DX taken apart: the folder it is in, open, and its last
+// part as DOS keeps it, with the host's entry that is that file or "".
+struct DosPath {
+    HostFd folder;
+    std::string name;
+    std::string entry;
+};
+
+// 0, or DOS's error code for a name it cannot find or will not take.
+std::uint16_t FindPath(const std::string& text, DosPath* path)
+{
+    std::string rest = text;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        // DOS cannot find a path on a drive that is not there.
+        if (Upper(rest.substr(0, 1)) != "C")
+            return kDosErrorPathNotFound;
+        rest.erase(0, 2);
+    }
+    std::vector<std::string> parts(1);
+    for (char c : rest) {
+        if (c == '\\' || c == '/')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    // The root and the current folder are the same.
+    if (parts.size() > 1 && parts.front().empty())
+        parts.erase(parts.begin());
+    std::vector<std::string> folders;
+    bool names_a_folder = false;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        if (parts[i] == "." || parts[i] == "..") {
+            if (parts[i] == "..") {
+                if (folders.empty())
+                    return kDosErrorPathNotFound;
+                folders.pop_back();
+            }
+            names_a_folder = last;
+            continue;
+        }
+        const std::string name = DosName(parts[i]);
+        if (name.empty())
+            return kDosErrorPathNotFound;
+        if (last)
+            path->name = name;
+        else
+            folders.push_back(name);
+    }
+    path->folder.Reset(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (path->folder.get() < 0)
+        return kDosErrorPathNotFound;
+    // A host link is not followed, so that no path leads out of the
+    // current folder.
+    for (const std::string& name : folders) {
+        const std::string entry = FindEntry(path->folder.get(), name);
+        const int next = entry.empty() ? -1
+                                       : openat(path->folder.get(), entry.c_str(),
+                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        path->folder.Reset(next);
+        if (next < 0)
+            return kDosErrorPathNotFound;
+    }
+    if (names_a_folder)
+        return kDosErrorAccessDenied;
+    if (DeviceOfName(path->name).empty())
+        path->entry = FindEntry(path->folder.get(), path->name);
+    return 0;
+}
+
+std::uint16_t HostOpenError(int err)
+{
+    if (err == EMFILE || err == ENFILE)
+        return kDosErrorTooManyOpenFiles;
+    return err == ENOENT ? kDosErrorFileNotFound : kDosErrorAccessDenied;
+}
+
+// Only a regular file is a DOS file: a folder is refused as DOS refuses
+// one, and the host's links, pipes and devices are no files of DOS's.
+std::uint16_t OpenHostFile(const DosPath& path, bool create, std::uint8_t access, int* fd)
+{
+    static const int kAccessFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    const int flags = kAccessFlags[access] | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int folder = path.folder.get();
+    if (path.entry.empty()) {
+        if (!create)
+            return kDosErrorFileNotFound;
+        *fd = openat(folder, path.name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        return *fd < 0 ? HostOpenError(errno) : 0;
+    }
+    struct stat before;
+    if (fstatat(folder, path.entry.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0)
+        return HostOpenError(errno);
+    if (!S_ISREG(before.st_mode))
+        return kDosErrorAccessDenied;
+    HostFd file(openat(folder, path.entry.c_str(), flags | (create ? O_TRUNC : 0)));
+    struct stat now;
+    if (file.get() < 0)
+        return HostOpenError(errno);
+    if (fstat(file.get(), &now) != 0 || !S_ISREG(now.st_mode))
+        return kDosErrorAccessDenied;
+    if (create)
+        GiveDiskSpaceBack(static_cast<std::uint64_t>(before.st_size));
+    *fd = file.Release();
+    return 0;
+}
+
+// AH=3Ch and AH=3Dh: the name at DS:DX opened, created first or cut to 0
+// bytes when create, on the lowest free handle.
+void DosOpenName(const char* function, bool create, std::uint8_t access)
+{
+    const std::uint32_t at = Linear(Reg16(UC_X86_REG_DS), Reg16(UC_X86_REG_DX));
+    std::string name;
+    for (std::size_t i = 0;; ++i) {
+        if (i == kNameBytesMax) {
+            DosError(kDosErrorPathNotFound);
+            return;
+        }
+        char c = 0;
+        if (uc_mem_read(g.uc, at + i, &c, 1) != UC_ERR_OK) {
+            Fault(std::string("int 21h ") + function + " with a name outside memory");
+            return;
+        }
+        if (c == '\0')
+            break;
+        name += c;
+    }
+    DosPath path;
+    if (const std::uint16_t err = FindPath(name, &path)) {
+        DosError(err);
+        return;
+    }
+    const std::string device = DeviceOfName(path.name);
+    const bool nul = device == kNulDevice;
+    if (!device.empty() && !nul) {
+        Fault(std::string("int 21h ") + function + " on the device " + device + ", not provided,");
+        return;
+    }
+    std::uint16_t handle = kFirstFileHandle;
+    while (handle < kHandleCount && g.files[handle].open)
+        ++handle;
+    if (handle == kHandleCount) {
+        DosError(kDosErrorTooManyOpenFiles);
+        return;
+    }
+    OpenFile f;
+    if (!nul) {
+        if (const std::uint16_t err = OpenHostFile(path, create, access, &f.fd)) {
+            DosError(err);
+            return;
+        }
+    }
+    f.open = true;
+    f.nul = nul;
+    f.can_write = access != 0;
+    g.files[handle] = f;
+    DosDone(handle);
+}
+
+void DosCreate()
+{
+    const std::uint16_t attributes = Reg16(UC_X86_REG_CX);
+    if ((attributes & ~kAttributeArchive) != 0) {
+        Fault("int 21h AH=3Ch with attributes " + Hex(attributes, 4) + ", not provided,");
+        return;
+    }
+    DosOpenName("AH=3Ch", true, kAccessReadWrite);
+}
+
+void DosOpen()
+{
+    const auto access = static_cast<std::uint8_t>(Reg16(UC_X86_REG_AX) & kAccessModeMask);
+    if (access > kAccessReadWrite) {
+        DosError(kDosErrorInvalidAccessCode);
+        return;
+    }
+    DosOpenName("AH=3Dh", false, access);
 }
 
 // AH=0Bh: AL=FFh while a key waits.  A key test also shows the program is
@@ -395,6 +878,15 @@ void Dos()
     switch (ax >> 8) {
     case 0x0b:
         DosInputStatus();
+        return;
+    case 0x3c:
+        DosCreate();
+        return;
+    case 0x3d:
+        DosOpen();
+        return;
+    case 0x3e:
+        DosClose();
         return;
     case 0x40:
         DosWrite();
@@ -454,6 +946,8 @@ struct Options {
     bool paragraphs_given = false;
     unsigned long paragraphs = 0;
     std::uint64_t start_ticks = 0;
+    bool disk_free_given = false;
+    unsigned long disk_free = 0;
 };
 
 // "HH:MM:SS" as the timer count the BIOS shows at that time of day.  Each
@@ -506,6 +1000,11 @@ Options ReadOptions()
     if (const char* s = std::getenv("DOSRUN_TIME")) {
         if (!ParseTimeOfDay(s, &o.start_ticks))
             Fail("DOSRUN_TIME must be a time of day, HH:MM:SS, not " + Quote(s));
+    }
+    if (const char* s = std::getenv("DOSRUN_DISK_FREE")) {
+        if (!ParseNumber(s, 0xffffffff, &o.disk_free))
+            Fail("DOSRUN_DISK_FREE must be a number of bytes up to 0xffffffff, not " + Quote(s));
+        o.disk_free_given = true;
     }
     return o;
 }
@@ -689,6 +1188,8 @@ int main(int argc, char** argv)
     g.stdout_device = options.stdout_device;
     g.cpu = options.cpu;
     g.start_ticks = options.start_ticks;
+    g.disk_free_given = options.disk_free_given;
+    g.disk_free = options.disk_free;
     // The key test is lptpad's, which takes the terminal at its first call;
     // every way out of the runner gives it back, as lptpad's exit work does.
     if (std::atexit(RestoreKeyboard) != 0)
