@@ -97,6 +97,7 @@ Ending SamplePhase(Timeline* t, Phase p, int buttons, int line)
     const int first = t->count;
     const LptPadLineSet before = t->lines;
     const bool read = t->read;
+    const bool full = t->full;
     bool started = false;
     for (;;) {
         const bool interrupted = InterruptAsked();
@@ -111,6 +112,7 @@ Ending SamplePhase(Timeline* t, Phase p, int buttons, int line)
             t->count = first;
             t->lines = before;
             t->read = read;
+            t->full = full;
             started = false;
         }
         const std::uint32_t now_us = ClockUs();
