@@ -127,7 +127,7 @@ std::uint16_t ReleasedCtrlReading()
 // Idle but for the lines in left_out, which may read either way.
 bool StatusIsIdle(std::uint16_t s, LptPadLineSet left_out)
 {
-    unsigned mask = kLptPadLineMask;
+    unsigned mask = kLptPadStatusLineMask;
     for (int i = 0; i < kLptPadLineCount; ++i) {
         const LptSignal& signal = *kLptPadLines[i].signal;
         if ((left_out & LptPadLineBit(i)) && signal.offset == kLptStatusOffset)

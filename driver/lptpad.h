@@ -138,7 +138,7 @@ static_assert(LptPadLinesInOrder(), "the one-button lines come first");
 // The joystick's five status lines, bits 7 to 3, and what they read while
 // the stick is centred and no button is pressed: every line high, which
 // BUSY's inversion shows as 0 in bit 7.
-constexpr std::uint8_t kLptPadLineMask = LptPadLinesOn(kLptStatusOffset);
+constexpr std::uint8_t kLptPadStatusLineMask = LptPadLinesOn(kLptStatusOffset);
 constexpr std::uint8_t kLptPadIdleStatus = LptPadRestReading(kLptStatusOffset);
 
 // The data register powering the interface, which runs off the data lines.

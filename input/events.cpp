@@ -29,16 +29,6 @@ int Axis(const LptPadFlags& s, int code)
     return at;
 }
 
-int AxisX(const LptPadFlags& s)
-{
-    return Axis(s, ABS_X);
-}
-
-int AxisY(const LptPadFlags& s)
-{
-    return Axis(s, ABS_Y);
-}
-
 std::size_t MapSample(const LptPadFlags& prev, const LptPadFlags& cur, int buttons,
                       input_event (&out)[kMaxEvents])
 {

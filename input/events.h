@@ -47,8 +47,6 @@ constexpr std::size_t kMaxEvents = sizeof kAxes / sizeof kAxes[0] + kLptPadMaxBu
 
 // Where an axis stands: the sum of its lines' ends that are held.
 [[nodiscard]] int Axis(const LptPadFlags& s, int code);
-[[nodiscard]] int AxisX(const LptPadFlags& s);
-[[nodiscard]] int AxisY(const LptPadFlags& s);
 
 // The events that take a reader from prev to cur: each changed axis, X
 // first, then each changed button in FIRE order, then one SYN_REPORT.

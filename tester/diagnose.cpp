@@ -28,7 +28,7 @@ const char* FlagOn(const LptSignal& signal)
 
 bool PrinterAnswers(std::uint8_t s)
 {
-    return (s & kLptPadLineMask) == kStatusPrinterReady;
+    return (s & kLptPadStatusLineMask) == kStatusPrinterReady;
 }
 
 const char* LikelyCause(std::uint8_t s, int low)

@@ -72,9 +72,9 @@ int FormatTo(CharSink sink, void* context, const char* format, std::va_list ap)
             Emit(out, *p);
             continue;
         }
-        const char* const spec = p + 1;
+        const char* const directive = p + 1;
         Field field{0, ' '};
-        if (*spec == '0') {
+        if (*directive == '0') {
             field.pad = '0';
             ++p;
         }
@@ -101,12 +101,12 @@ int FormatTo(CharSink sink, void* context, const char* format, std::va_list ap)
             // A '%' that ends the format stands for itself, with what
             // followed it.
             Emit(out, '%');
-            for (const char* q = spec; q < p; ++q)
+            for (const char* q = directive; q < p; ++q)
                 Emit(out, *q);
             return out.count;
         default:
             Emit(out, '%');
-            for (const char* q = spec; q <= p; ++q)
+            for (const char* q = directive; q <= p; ++q)
                 Emit(out, *q);
             break;
         }

@@ -139,11 +139,6 @@ std::FILE* OpenTrace(const char* path, const struct stat* scenario, std::string*
 
 } // namespace
 
-bool SimTracing()
-{
-    return g_trace.stream != nullptr;
-}
-
 void SimTrace(const char* format, ...)
 {
     if (!g_trace.stream)

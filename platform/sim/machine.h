@@ -10,7 +10,6 @@
 [[nodiscard]] bool SimFinish(std::string* error);
 [[nodiscard]] std::string SimWhereLooked();
 
-[[nodiscard]] bool SimTracing();
 // One line of the trace; after the first failure nothing more is written.
 void SimTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A new load ends the trace of the one before, whatever became of it.
