@@ -6,6 +6,7 @@
 
 #include "platform/sim/machine.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/trace.h"
 #include "platform/strings/table_text.h"
 #include "portio/bios_table.h"
 #include "portio/lpt_registers.h"

@@ -1,6 +1,5 @@
-// What the simulated PC's model and its files say to each other: the
-// model writes the trace, and the files side opens it, knows its name and
-// judges it at the end.
+// What the simulated PC's model offers its files side: the back-end
+// functions beside the port accesses.
 #pragma once
 
 #include <string>
@@ -9,10 +8,3 @@
 // port accesses.
 [[nodiscard]] bool SimFinish(std::string* error);
 [[nodiscard]] std::string SimWhereLooked();
-
-// One line of the trace; after the first failure nothing more is written.
-void SimTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// A new load ends the trace of the one before, whatever became of it.
-void SimTraceDrop();
-// Closes the trace; false, with *error, when any of it was not written.
-[[nodiscard]] bool SimTraceClose(std::string* error);
