@@ -23,8 +23,10 @@ constexpr std::uint16_t kDosInputStatus = 0x0b00;
 // A tick of the BIOS timer count, to the millisecond.
 constexpr std::uint32_t kMsPerTick = 55;
 
+// The BIOS count when ClockMs last read it, and the ticks it has counted.
+bool g_ticks_read;
 std::uint32_t g_last_ticks;
-std::uint32_t g_ticks_before_midnight;
+std::uint32_t g_ticks_counted;
 
 } // namespace
 
@@ -70,14 +72,19 @@ bool PollKey()
     return (ax & 0xff) != 0;
 }
 
-// A count lower than the last one read means midnight came between them.
 std::uint32_t ClockMs()
 {
     const std::uint32_t ticks = ReadBios<std::uint32_t>(kTimerCountOffset);
-    if (ticks < g_last_ticks)
-        g_ticks_before_midnight += kTicksPerDay;
-    g_last_ticks = ticks;
-    return (g_ticks_before_midnight + ticks) * kMsPerTick;
+    if (!g_ticks_read) {
+        g_ticks_read = true;
+        g_last_ticks = ticks;
+    }
+    const std::int32_t gone = TicksBetween(g_last_ticks, ticks);
+    if (gone > 0) {
+        g_ticks_counted += static_cast<std::uint32_t>(gone);
+        g_last_ticks = ticks;
+    }
+    return g_ticks_counted * kMsPerTick;
 }
 
 void IdleBriefly() {}

@@ -14,15 +14,6 @@ constexpr std::uint32_t kQuarterTick = kTimerPeriodsPerTick / 4;
 constexpr std::uint8_t kRateGenerator = 2;
 constexpr std::uint8_t kRateGeneratorAlias = 6; // mode bits 1x0 mean mode 2 too
 
-// Ticks from one BIOS count to another, which may have gone round at
-// midnight: negative when `to` is the earlier.
-std::int32_t TicksBetween(std::uint32_t from, std::uint32_t to)
-{
-    std::uint32_t ahead = to >= from ? to - from : to + kTicksPerDay - from;
-    return ahead > kTicksPerDay / 2 ? -static_cast<std::int32_t>(kTicksPerDay - ahead)
-                                    : static_cast<std::int32_t>(ahead);
-}
-
 std::uint32_t TickAfter(std::uint32_t ticks, std::int32_t by)
 {
     if (by < 0)
@@ -40,6 +31,13 @@ void AddTicks(MicroClock* clock, std::uint32_t ticks)
 }
 
 } // namespace
+
+std::int32_t TicksBetween(std::uint32_t from, std::uint32_t to)
+{
+    std::uint32_t ahead = to >= from ? to - from : to + kTicksPerDay - from;
+    return ahead > kTicksPerDay / 2 ? -static_cast<std::int32_t>(kTicksPerDay - ahead)
+                                    : static_cast<std::int32_t>(ahead);
+}
 
 std::uint16_t TimerPeriodsIntoTick(std::uint8_t status, std::uint16_t count)
 {

@@ -25,6 +25,11 @@ struct TimerReading {
     std::uint32_t ticks_after;  // the BIOS count, read after the count
 };
 
+// Ticks from one BIOS count to another, which may have gone round at
+// midnight: negative when `to` is the earlier.  The one midnight rule of
+// both clocks, the microsecond clock's and ClockMs's.
+[[nodiscard]] std::int32_t TicksBetween(std::uint32_t from, std::uint32_t to);
+
 // The periods of the timer gone by in the tick that a reading fell in, 0
 // to 65535.  In mode 3, the BIOS's, the count runs down by two through its
 // range twice a tick, OUT high in the first half; in mode 2, which some
