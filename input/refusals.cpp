@@ -62,7 +62,7 @@ bool ChooseButtons(Buttons wanted, std::int16_t detected, int port, int* buttons
     }
     if (found != kLptPadMaxButtons) {
         *error = "parallel port " + std::to_string(port) +
-                 " was detected as one-button (its control lines do not read the buttons), "
+                 " was detected as one-button (" LPTPAD_CANNOT_READ_CONTROL_TEXT "), "
                  "so --buttons 4 cannot be honoured; use --buttons 1 or auto";
         return false;
     }

@@ -11,6 +11,7 @@
 #include "tester/wiring_check.h"
 #include "texts/held_button.h"
 #include "texts/input_filters.h"
+#include "texts/verdicts.h"
 
 namespace {
 
@@ -376,8 +377,7 @@ void PrintSummary(const CheckRun& run, const CheckPlan& plan)
     case FewerLines::kNone:
         break;
     case FewerLines::kCannotRead:
-        Print("%s to %s not checked: this port cannot read its control lines.\n", first_extra,
-              last);
+        Print("%s to %s not checked: " LPTPAD_CANNOT_READ_CONTROL_TEXT ".\n", first_extra, last);
         break;
     case FewerLines::kHeldButton:
         Print("%s to %s not checked: a held button makes this a one-button port.\n", first_extra,

@@ -209,8 +209,7 @@ int LptPadCheckMain(std::int16_t n, int asked, const char* option)
             PrintDiagnostic("%s %d refused: " LPTPAD_HELD_BUTTON_TEXT "\n", option, asked,
                             line.signal->pin, line.signal->name, line.name);
         } else {
-            PrintDiagnostic("%s %d refused: this port cannot read its control lines\n", option,
-                            asked);
+            PrintDiagnostic("%s %d refused: " LPTPAD_CANNOT_READ_CONTROL_TEXT "\n", option, asked);
         }
         return 1;
     }

@@ -185,8 +185,8 @@ TEST(ChooseButtons, FourIsRefusedOnlyOnAOneButtonPort)
             EXPECT_EQ(buttons, c.buttons);
             EXPECT_EQ(error, "");
         } else {
-            EXPECT_EQ(error, "parallel port 2 was detected as one-button (its control lines do "
-                             "not read the buttons), so --buttons 4 cannot be honoured; use "
+            EXPECT_EQ(error, "parallel port 2 was detected as one-button (this port cannot read "
+                             "its control lines), so --buttons 4 cannot be honoured; use "
                              "--buttons 1 or auto");
         }
     }
