@@ -57,9 +57,13 @@ std::int64_t NowNs()
 
 // Loads the machine and returns the schedule's start on the monotonic
 // clock in nanoseconds, to the microsecond the simulated PC counts in.
+// The scenario loaded last, whose back end the child uses.
+Scenario g_scenario;
+
 std::int64_t Load(const char* text)
 {
-    Scenario scenario;
+    Scenario& scenario = g_scenario;
+    scenario = Scenario{};
     std::string error;
     if (!ParseScenario(text, "bench", &scenario, &error)) {
         std::fprintf(stderr, "input_bench: %s\n", error.c_str());
@@ -79,13 +83,7 @@ struct Filters {
 // In the child: what lptpad-input does after start-up, then exit.
 [[noreturn]] void RunChild(int fd, int rate, std::int64_t delay_ns, Filters filters)
 {
-    PortBackend backend{};
-    backend.in_byte = SimInByte;
-    backend.out_byte = SimOutByte;
-    backend.in_word = SimInWord;
-    backend.get_lpt_base = SimGetLptBase;
-    backend.key_test = SimKeyTest;
-    UseBackend(backend);
+    UseBackend(SimBackend(g_scenario));
     InstallStopSignals();
     const std::int16_t r = InitLptPad(1);
     if (r < 0)

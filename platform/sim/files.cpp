@@ -93,15 +93,21 @@ bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backen
     }
     SimLoad(scenario);
     SimTraceTo(out, trace && *trace ? trace : "");
-    *backend = PortBackend{};
-    backend->in_byte = SimInByte;
-    backend->out_byte = SimOutByte;
-    backend->in_word = SimInWord;
-    backend->get_lpt_base = SimGetLptBase;
-    backend->key_test = SimKeyTest;
-    backend->finish = SimFinish;
-    backend->where_looked = SimWhereLooked;
-    backend->elapsed_us = SimElapsedUs;
-    backend->idle = scenario.clock_step_us ? SimIdle : nullptr;
+    *backend = SimBackend(scenario);
     return true;
+}
+
+PortBackend SimBackend(const Scenario& scenario)
+{
+    PortBackend backend{};
+    backend.in_byte = SimInByte;
+    backend.out_byte = SimOutByte;
+    backend.in_word = SimInWord;
+    backend.get_lpt_base = SimGetLptBase;
+    backend.key_test = SimKeyTest;
+    backend.finish = SimFinish;
+    backend.where_looked = SimWhereLooked;
+    backend.elapsed_us = SimElapsedUs;
+    backend.idle = scenario.clock_step_us ? SimIdle : nullptr;
+    return backend;
 }

@@ -16,6 +16,8 @@
 
 // The machine itself, for tests and benchmarks that drive it directly.
 void SimLoad(const Scenario& scenario);
+// The back end on the loaded scenario, as OpenSimulatedPc gives it.
+[[nodiscard]] PortBackend SimBackend(const Scenario& scenario);
 [[nodiscard]] std::uint16_t SimInByte(std::uint16_t addr);
 void SimOutByte(std::uint16_t addr, std::uint8_t value);
 [[nodiscard]] std::uint16_t SimInWord(std::uint16_t addr);

@@ -114,13 +114,7 @@ std::vector<input_event> RunLoop(const char* text, int buttons)
     std::string error;
     EXPECT_TRUE(ParseScenario(text, "test", &scenario, &error)) << error;
     SimLoad(scenario);
-    PortBackend backend{};
-    backend.in_byte = SimInByte;
-    backend.out_byte = SimOutByte;
-    backend.in_word = SimInWord;
-    backend.get_lpt_base = SimGetLptBase;
-    backend.key_test = SimKeyTest;
-    UseBackend(backend);
+    UseBackend(SimBackend(scenario));
     EXPECT_EQ(InitLptPad(1), kLptPadFourButtons);
     int fds[2];
     EXPECT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);

@@ -40,11 +40,7 @@ TEST(LinuxClock, TheSimulatedPcsSteppedClockAndItsIdle)
     ASSERT_TRUE(ParseScenario("port 0x378 standard\nclock step 400us\n", "t.scn", &s, &error))
         << error;
     SimLoad(s);
-    PortBackend backend{};
-    backend.in_byte = SimInByte;
-    backend.elapsed_us = SimElapsedUs;
-    backend.idle = SimIdle;
-    UseBackend(backend);
+    UseBackend(SimBackend(s));
     EXPECT_EQ(ClockUs(), 0u);
     (void)InByte(0x379);
     EXPECT_EQ(ClockUs(), 400u);
