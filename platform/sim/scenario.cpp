@@ -371,6 +371,49 @@ private:
         return true;
     }
 
+    // A line that keeps changing (a loose wire, a dirty switch) would take
+    // an 'at' for every change; one toggle stands for them all, each
+    // change a moment of its own.  Their count is bounded over the file so
+    // that no file of a few bytes can ask for more memory than the machine
+    // has.
+    bool Toggle(const Words& w)
+    {
+        if (w.size() < 5)
+            return Usage();
+        SimWhen from, until, every;
+        if (!ParseWhen(w[1], &from) || !from.timed)
+            return BadMoment(w[1]);
+        if (!ParseWhen(w[2], &until) || !until.timed)
+            return BadMoment(w[2]);
+        if (!ParseWhen(w[3], &every) || !every.timed || every.value == 0)
+            return Usage();
+        if (until.value <= from.value)
+            return Fail("a toggle that ends at " + Quote(w[2]) + ", not after it starts");
+        const std::uint64_t changes = (until.value - from.value + every.value - 1) / every.value;
+        if (changes > kMaxToggleChanges - toggled_)
+            return Fail("toggles of more than " + std::to_string(kMaxToggleChanges) +
+                        " changes in all");
+        toggled_ += changes;
+        SimLines lines = 0;
+        for (std::size_t i = 4; i < w.size(); ++i) {
+            SimLines bit;
+            if (!ParseLine(w[i], &bit))
+                return Fail("unknown joystick line " + Quote(w[i]));
+            lines |= bit;
+        }
+        bool held = true;
+        for (std::uint64_t at = from.value; at < until.value; at += every.value, held = !held) {
+            SimEvent e;
+            e.when = SimWhen{true, at};
+            e.lines = held ? lines : 0;
+            if (!moments_.insert({true, at}).second)
+                return Fail("a toggle's moment " + std::to_string(at) + "us is another's");
+            out_->events.push_back(e);
+            at_.push_back({line_, w[1]});
+        }
+        return true;
+    }
+
     bool BadMoment(std::string_view word)
     {
         return Fail("bad moment " + Quote(word) +
@@ -461,6 +504,7 @@ private:
         std::string_view word;
     };
     std::vector<AtSource> at_;
+    std::uint64_t toggled_ = 0; // changes of the toggles so far
     std::string_view period_word_;
 };
 
@@ -473,6 +517,7 @@ const Parser::StatementKind Parser::kStatements[] = {
     {"joystick", &Parser::Joystick, "'joystick ADDR [buttons=1|4]'"},
     {"printer", &Parser::Printer, "'printer ADDR'"},
     {"at", &Parser::At, "'at WHEN LINES...' or 'at WHEN none'"},
+    {"toggle", &Parser::Toggle, "'toggle FROM UNTIL EVERY LINES...' with times such as 2s 3s 10ms"},
     {"key", &Parser::Key, "'key WHEN'"},
     {"repeat", &Parser::Repeat, "'repeat TIME' with a time such as 4s"},
     {"clock", &Parser::Clock, "'clock step TIME' with a time from 1us to 1s, such as 10us"},

@@ -74,6 +74,9 @@ struct Scenario {
 constexpr std::uint16_t kEbdaBaseKiB = 639;
 constexpr std::uint16_t kFullBaseKiB = 640;
 
+// The most changes the toggle statements of one scenario may stand for.
+constexpr std::uint64_t kMaxToggleChanges = 100000;
+
 // Parses scenario text.  On failure *error is "NAME:LINE: what is wrong".
 [[nodiscard]] bool ParseScenario(std::string_view text, std::string_view name, Scenario* out,
                                  std::string* error);

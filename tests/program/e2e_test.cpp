@@ -375,6 +375,19 @@ TEST(EndToEnd, BadScenarioIsOneLineBeforeAnything)
         {"port 0x378 standard control=pins control=latch\n", "1: option 'control' is given twice"},
         {"at 2s up\nat 2000ms down\n", "2: a second 'at' for moment '2000ms'"},
         {"at 3 up\nat 3 none\n", "2: a second 'at' for moment '3'"},
+        {"toggle 2s 3s\n",
+         "1: expected 'toggle FROM UNTIL EVERY LINES...' with times such as 2s 3s "
+         "10ms"},
+        {"toggle 2s 3s 0ms up\n", "1: expected 'toggle FROM UNTIL EVERY LINES...' with times such "
+                                  "as 2s 3s 10ms"},
+        {"toggle 3 4 1ms up\n",
+         "1: bad moment '3' (a key-test count, or a time such as 250ms, 2s, 0.5ms or 300us)"},
+        {"toggle 3s 3s 1ms up\n", "1: a toggle that ends at '3s', not after it starts"},
+        {"toggle 0s 200s 1ms up\n", "1: toggles of more than 100000 changes in all"},
+        {"toggle 0s 60s 1ms up\ntoggle 60s 120s 1ms down\n",
+         "2: toggles of more than 100000 changes in all"},
+        {"toggle 1s 2s 10ms up sideways\n", "1: unknown joystick line 'sideways'"},
+        {"at 1500ms none\ntoggle 1s 2s 100ms up\n", "2: a toggle's moment 1500000us is another's"},
         // What a line quotes stays one short line of printable text.
         {std::string("fr\0b 1\n", 7), "1: unknown statement 'fr\\x00b'"},
         {"lpt 1 0x3\x01\x7f\n", "1: bad address '0x3\\x01\\x7f'"},

@@ -315,6 +315,29 @@ TEST(Scenario, TimesToTheMicrosecond)
     EXPECT_FALSE(ParseScenario("at 1.5ms up\nat 1500us down\n", "t.scn", &s, &error));
 }
 
+// A toggle stands for the 'at' statements it names, one a change.
+TEST(Scenario, AToggleIsTheAtStatementsItStandsFor)
+{
+    Scenario toggled, spelled;
+    std::string error;
+    ASSERT_TRUE(ParseScenario("at 1s up\ntoggle 2700ms 2750ms 10ms left fire_1\nat 5s none\n",
+                              "t.scn", &toggled, &error))
+        << error;
+    ASSERT_TRUE(ParseScenario("at 1s up\nat 2700ms left fire_1\nat 2710ms none\n"
+                              "at 2720ms left fire_1\nat 2730ms none\nat 2740ms left fire_1\n"
+                              "at 5s none\n",
+                              "t.scn", &spelled, &error))
+        << error;
+    ASSERT_EQ(toggled.events.size(), spelled.events.size());
+    for (std::size_t i = 0; i < spelled.events.size(); ++i) {
+        EXPECT_EQ(toggled.events[i].when.timed, spelled.events[i].when.timed) << i;
+        EXPECT_EQ(toggled.events[i].when.value, spelled.events[i].when.value) << i;
+        EXPECT_EQ(toggled.events[i].lines, spelled.events[i].lines) << i;
+    }
+    // Each change is a moment of the repeat's cycle as an at's is.
+    EXPECT_FALSE(ParseScenario("repeat 2s\ntoggle 1s 3s 500ms up\n", "t.scn", &toggled, &error));
+}
+
 TEST(Scenario, ClockStep)
 {
     struct Case {
