@@ -35,10 +35,10 @@ std::string HelpText()
         "SIGTERM, SIGHUP or another signal that would end it.\n"
         "\n"
         "  --rate HZ           samples per second, %d to %d (default %d)\n"
-        "  --debounce MS       bounce filter: a line's first change passes at once and\n"
+        "  " LPTPAD_DEBOUNCE_OPTION " MS       bounce filter: a line's first change passes at once and\n"
         "                      its changes in the next MS ms are ignored; %d to %d\n"
         "                      (default %d), 0 turns it off\n"
-        "  --release-delay MS  drop-out filter: a line that goes back to rest is\n"
+        "  " LPTPAD_RELEASE_DELAY_OPTION " MS  drop-out filter: a line that goes back to rest is\n"
         "                      reported once it has stayed at rest MS ms, so a shorter\n"
         "                      opening of a held switch is no release, and a press\n"
         "                      passes at once; %d to %d (default %d), 0 turns it off\n"
@@ -87,8 +87,8 @@ enum : int {
 
 const option kLongOptions[] = {
     {"rate", required_argument, nullptr, kOptRate},
-    {"debounce", required_argument, nullptr, kOptDebounce},
-    {"release-delay", required_argument, nullptr, kOptReleaseDelay},
+    {LPTPAD_DEBOUNCE_NAME, required_argument, nullptr, kOptDebounce},
+    {LPTPAD_RELEASE_DELAY_NAME, required_argument, nullptr, kOptReleaseDelay},
     {"buttons", required_argument, nullptr, kOptButtons},
     {"name", required_argument, nullptr, kOptName},
     {"sdl-mapping", no_argument, nullptr, kOptSdlMapping},

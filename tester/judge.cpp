@@ -1,10 +1,9 @@
 #include "tester/judge.h"
 
-#include "tester/advice.h"
-
 #include <cstdint>
 
 #include "driver/lptpad.h"
+#include "tester/advice.h"
 #include "tester/switch_model.h"
 #include "tester/timeline.h"
 #include "texts/input_filters.h"
@@ -69,11 +68,11 @@ int NextChange(const Timeline& t, int k, int i)
     return -1;
 }
 
-// Whether line k, changed at change i, then stays as it is for the
-// settle time in what the step has read.
-bool SettlesAfter(const Timeline& t, int k, int i)
+// Whether a line, changed at change i and next at change `next` (-1 for
+// none since), stayed as it was for the settle time in between, or until
+// the last sample of the step.
+bool SettlesBefore(const Timeline& t, int i, int next)
 {
-    const int next = NextChange(t, k, i);
     const std::uint32_t until = next < 0 ? EndOf(t) : t.at_us[next];
     return until - t.at_us[i] >= kSettleUs;
 }
@@ -101,21 +100,22 @@ bool BurstFrom(const Timeline& t, int k, int first, Burst* b)
     *b = Burst{first, first, (Before(t, first) & LptPadLineBit(k)) != 0, false, 0};
     bool resting = false; // inside the burst, since rest_since
     std::uint32_t rest_since = 0;
-    for (int i = first;; i = NextChange(t, k, i)) {
-        if (i < 0)
-            return false;
+    for (int i = first; i >= 0;) {
         if (!ActiveAt(t, k, i)) {
             resting = true;
             rest_since = t.at_us[i];
         } else if (resting && t.at_us[i] - rest_since > b->longest_rest_us) {
             b->longest_rest_us = t.at_us[i] - rest_since;
         }
-        if (SettlesAfter(t, k, i)) {
+        const int next = NextChange(t, k, i);
+        if (SettlesBefore(t, i, next)) {
             b->last = i;
             b->to_active = ActiveAt(t, k, i);
             return true;
         }
+        i = next;
     }
+    return false;
 }
 
 // Each burst of line k among the changes of phase p, in order: `next`
@@ -231,12 +231,13 @@ void JudgeOthers(const Timeline& t, int line, StepFindings* f)
         if (named & LptPadLineBit(k))
             continue;
         int left = -1;
-        for (int i = NextChange(t, k, -1); i >= 0; i = NextChange(t, k, i)) {
+        for (int i = NextChange(t, k, -1), next; i >= 0; i = next) {
+            next = NextChange(t, k, i);
             if (ActiveAt(t, k, i)) {
                 left = left < 0 ? i : left;
                 continue;
             }
-            if (left < 0 || !SettlesAfter(t, k, i))
+            if (left < 0 || !SettlesBefore(t, i, next))
                 continue;
             const int p = static_cast<int>(PhaseOf(t, i));
             const int tenths = Tenths(t.at_us[i] - t.at_us[left]);

@@ -4,8 +4,11 @@
 #pragma once
 
 #define LPTPAD_INPUT_PROGRAM "lptpad-input"
-#define LPTPAD_DEBOUNCE_OPTION "--debounce"
-#define LPTPAD_RELEASE_DELAY_OPTION "--release-delay"
+// The options' names, as getopt takes them and as the texts write them.
+#define LPTPAD_DEBOUNCE_NAME "debounce"
+#define LPTPAD_RELEASE_DELAY_NAME "release-delay"
+#define LPTPAD_DEBOUNCE_OPTION "--" LPTPAD_DEBOUNCE_NAME
+#define LPTPAD_RELEASE_DELAY_OPTION "--" LPTPAD_RELEASE_DELAY_NAME
 
 // --debounce MS: a line's first change passes at once and opens a window
 // in which that line's further changes are ignored.
