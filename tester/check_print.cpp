@@ -225,7 +225,7 @@ void PrintWindowAdvice(const CheckRun& run, const Advice& a)
         PrintLongest("Longest bounce", a.bounce_tenths, a.bounce_line);
     Print("%s", before);
     if (after)
-        Print("%d%s", a.window == Window::kReplace ? kMaxDebounceMs : a.window_ms, after);
+        Print("%d%s", a.window_ms, after);
     else if (a.window == Window::kStopped)
         Print("%s.", StoppedBy(run));
     Print("\n");
@@ -233,15 +233,15 @@ void PrintWindowAdvice(const CheckRun& run, const Advice& a)
         Print("  a window over %d ms also hides a quick push and let go.\n", kFastTapMs);
 }
 
-// One row of the plug, from pin `from` down to pin `to` as seen from the
-// solder side, each pin four columns wide, behind `indent` blanks: the
-// numbers, then what marks them.
 void PrintBlanks(int n)
 {
     while (n-- > 0)
         Print(" ");
 }
 
+// One row of the plug, from pin `from` down to pin `to` as seen from the
+// solder side, each pin four columns wide, behind `indent` blanks: the
+// numbers, then what marks them.
 void PrintPinRow(int indent, int from, int to, std::uint32_t marked)
 {
     PrintBlanks(indent);

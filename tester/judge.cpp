@@ -458,7 +458,9 @@ Advice Advise(const CheckRun& run)
         a.bounce_tenths = a.opening_tenths = 0;
         return a;
     }
-    if (a.window != Window::kReplace) {
+    if (a.window == Window::kReplace) {
+        a.window_ms = kMaxDebounceMs; // the longest there is, which falls short
+    } else {
         a.window_ms = facts.window_ms;
         a.hides_taps = a.window_ms > kFastTapMs;
     }

@@ -118,9 +118,9 @@ struct Advice {
     Window window;
     int bounce_tenths; // the longest, closing or opening
     int bounce_line;   // whose, or -1 for none
-    int window_ms;
-    bool hides_taps; // a window above kFastTapMs
-    int delay_ms;    // the release delay that bridges the drop-outs, 0 for none
+    int window_ms;     // the window advised, or for kReplace the longest there is
+    bool hides_taps;   // a window above kFastTapMs
+    int delay_ms;      // the release delay that bridges the drop-outs, 0 for none
     int opening_tenths;
     int opening_line;
 };
