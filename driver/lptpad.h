@@ -229,6 +229,19 @@ static_assert(kLptPadLineCount <= 16, "one bit per line");
     return i;
 }
 
+// The bits of the register at offset whose pins the lines in the set hold
+// low, as a device pulling them does.
+[[nodiscard]] constexpr std::uint8_t LptPadPinsLow(LptPadLineSet lines, std::uint16_t offset)
+{
+    unsigned bits = 0;
+    for (int i = 0; i < kLptPadLineCount; ++i) {
+        const LptSignal& signal = *kLptPadLines[i].signal;
+        if ((lines & LptPadLineBit(i)) && signal.offset == offset)
+            bits |= signal.mask;
+    }
+    return static_cast<std::uint8_t>(bits);
+}
+
 // Samples the lines that a port with `buttons` buttons reads (the first
 // LptPadLinesRead(buttons) entries), with the port accesses of the read
 // operation that goes with that count: ReadLptPad4Button's for four,

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "portio/lpt_registers.h"
+
 // One 8-bit input cycle at addr, performed when called.  The byte comes back
 // widened so that callers' shifts and masks work on 0-255.
 [[nodiscard]] std::uint16_t InByte(std::uint16_t addr);
@@ -20,3 +22,10 @@ std::uint16_t InWord(std::uint16_t addr);
 // Base address of printer port n (1-4) from the BIOS data area, read fresh
 // on every call; 0 when the port is absent.
 [[nodiscard]] std::uint16_t GetLptBase(std::int16_t n);
+
+// The BIOS table's four words and the base-memory size in KiB, for a
+// record of the run.  True when they are the table's own, as read; false
+// when the platform also found ports elsewhere (Linux fills slots the
+// table leaves empty from the kernel's list): then the words are
+// GetLptBase's and the size is 640.
+bool ReadLptTable(std::uint16_t word[kLptSlots], std::uint16_t* base_kib);

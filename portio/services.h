@@ -9,7 +9,7 @@
 // True when a key is waiting on standard input.  The key is never taken.
 [[nodiscard]] bool PollKey();
 
-// printf-style output to standard output (%d, %x, %s, %c, %%).  Written out
+// printf-style output to standard output (%d, %u, %x, %s, %c, %%).  Written out
 // at once when standard output is a character device, buffered otherwise
 // until WriteOutEachPrint.
 int Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -66,6 +66,22 @@ void WriteOutEachPrint();
 // waits for a person and times what it sees: on Linux other programs get
 // the time.  DOS runs nothing else, so there it returns at once.
 void IdleBriefly();
+
+// The record of a wiring check (--record FILE on Linux, /R FILE on DOS),
+// a file the platform opened before the program started: printf-style
+// text for it, kept until FlushRecord (and written out early only when
+// the platform's buffer fills).  Returns the bytes formatted, "\n" as one.
+int PrintRecord(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void FlushRecord();
+
+// Ends the record.  False, with one line on the diagnostic stream naming
+// the file and the cause, when any of it was not written.
+[[nodiscard]] bool CloseRecord();
+
+// The step of a simulated PC's clock that does not follow real time, in
+// microseconds, or 0 on real time.  A DOS program cannot tell a simulated
+// PC from a real one, so there it is always 0.
+[[nodiscard]] std::uint32_t ClockStepUs();
 
 // Runs routine at normal process exit, after routines registered later.
 int RegisterExitRoutine(void (*routine)());

@@ -4,6 +4,7 @@
 #include "portio/portio.h"
 #include "portio/services.h"
 #include "tester/diagnose.h"
+#include "tester/record.h"
 #include "tester/survey.h"
 #include "tester/wiring_check.h"
 #include "texts/held_button.h"
@@ -25,11 +26,17 @@ void PrintIntroduction()
     Print("running this program. Read the documentation for troubleshooting tips.\n\n");
 }
 
+// The registers as the last dump read them, for a record of the run.
+std::uint8_t g_dumped[3];
+
 void DumpRegisters()
 {
-    Print("DataRegAddr   = 0x%x (0x%x)\n", DataRegAddr, InByte(DataRegAddr));
-    Print("StatusRegAddr = 0x%x (0x%x)\n", StatusRegAddr, InByte(StatusRegAddr));
-    Print("CtrlRegAddr   = 0x%x (0x%x)\n", CtrlRegAddr, InByte(CtrlRegAddr));
+    const std::uint16_t addr[] = {DataRegAddr, StatusRegAddr, CtrlRegAddr};
+    for (int i = 0; i < 3; ++i)
+        g_dumped[i] = static_cast<std::uint8_t>(InByte(addr[i]));
+    Print("DataRegAddr   = 0x%x (0x%x)\n", DataRegAddr, g_dumped[0]);
+    Print("StatusRegAddr = 0x%x (0x%x)\n", StatusRegAddr, g_dumped[1]);
+    Print("CtrlRegAddr   = 0x%x (0x%x)\n", CtrlRegAddr, g_dumped[2]);
 }
 
 bool SameFlags(const LptPadFlags& a, const LptPadFlags& b)
@@ -177,12 +184,20 @@ int LptPadMain(int argc, char** argv)
     return 0;
 }
 
-int LptPadCheckMain(std::int16_t n, int asked, const char* option)
+namespace {
+
+// The run as far as the check: the survey, taking the port and, when it
+// cannot be used as asked, the refusal.  0 with *plan when the check is to
+// run, the exit code otherwise; *seen holds what taking the port read.
+int PrepareCheck(std::int16_t n, int asked, const char* option, CheckPlan* plan, Detection* seen)
 {
     PrintBanner();
     PrintIntroduction();
     ReportAllPorts();
     std::int16_t r = InitLptPad(n);
+    *seen = Detection{};
+    seen->powered = r != kLptPadOutOfRange && r != kLptPadNoPort;
+    seen->status = PoweredStatus;
     LptPadLineSet held = 0;
     if (r == kLptPadNoInterface) {
         // One or two lines held from the start are the very faults the
@@ -203,6 +218,13 @@ int LptPadCheckMain(std::int16_t n, int asked, const char* option)
     if (found == 0)
         return 1;
     const LptPadLineSet extras = found == kLptPadMaxButtons ? 0 : LptPadHeldButtons();
+    *seen = Detection{true,
+                      seen->status,
+                      true,
+                      PulledCtrl,
+                      ReleasedCtrl,
+                      extras,
+                      {g_dumped[0], g_dumped[1], g_dumped[2]}};
     if (asked == kLptPadMaxButtons && found != kLptPadMaxButtons) {
         if (extras != 0) {
             const LptPadLine& line = kLptPadLines[LptPadFirstLine(extras)];
@@ -213,10 +235,24 @@ int LptPadCheckMain(std::int16_t n, int asked, const char* option)
         }
         return 1;
     }
-    CheckPlan plan{found, FewerLines::kNone, static_cast<LptPadLineSet>(held | extras), option};
+    *plan = CheckPlan{found, FewerLines::kNone, static_cast<LptPadLineSet>(held | extras), option};
     if (asked == 1)
-        plan = CheckPlan{1, FewerLines::kAskedOne, plan.held, option};
+        *plan = CheckPlan{1, FewerLines::kAskedOne, plan->held, option};
     else if (found != kLptPadMaxButtons)
-        plan.fewer = extras != 0 ? FewerLines::kHeldButton : FewerLines::kCannotRead;
-    return CheckWiring(plan);
+        plan->fewer = extras != 0 ? FewerLines::kHeldButton : FewerLines::kCannotRead;
+    return 0;
+}
+
+} // namespace
+
+int LptPadCheckMain(std::int16_t n, int asked, const CheckForms& forms, const char* record)
+{
+    RecordStart(record, forms, n, asked);
+    CheckPlan plan{};
+    Detection seen{};
+    int code = PrepareCheck(n, asked, forms.buttons, &plan, &seen);
+    RecordMachine(n, seen);
+    if (code == 0)
+        code = CheckWiring(plan);
+    return RecordEnd() ? code : 1;
 }

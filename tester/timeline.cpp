@@ -41,6 +41,7 @@ void StartTimeline(Timeline* t, LptPadLineSet ignored)
     t->full = false;
     t->read = false;
     t->lines = 0;
+    t->stop_us = 0;
     for (PhaseRead& r : t->phase)
         r = PhaseRead{};
 }
@@ -100,10 +101,12 @@ Ending SamplePhase(Timeline* t, Phase p, int buttons, int line)
     const bool full = t->full;
     bool started = false;
     for (;;) {
+        std::uint32_t now_us = ClockUs();
         const bool interrupted = InterruptAsked();
         if (interrupted || PollKey()) {
             if (!started)
-                BeginPhase(t, p, ClockUs());
+                BeginPhase(t, p, now_us);
+            t->stop_us = now_us;
             r.ending = interrupted ? Ending::kInterrupt : Ending::kKey;
             return r.ending;
         }
@@ -114,8 +117,8 @@ Ending SamplePhase(Timeline* t, Phase p, int buttons, int line)
             t->read = read;
             t->full = full;
             started = false;
+            now_us = ClockUs();
         }
-        const std::uint32_t now_us = ClockUs();
         const LptPadLineSet lines = ReadLptPadLines(buttons);
         if (!started) {
             started = true;

@@ -53,6 +53,7 @@ struct Timeline {
     bool full;             // a change came when the array was full
     bool read;             // the lines have been read once
     LptPadLineSet lines;   // as last read
+    std::uint32_t stop_us; // the pass at which a key or Ctrl-C stopped the step
     PhaseRead phase[kPhases];
     std::uint32_t since_us[kLptPadLineCount]; // each line's last change, or its phase's start
     std::uint32_t at_us[kTimelineChanges];
@@ -69,9 +70,10 @@ void BeginPhase(Timeline* t, Phase p, std::uint32_t now_us);
 void NoteSample(Timeline* t, Phase p, std::uint32_t now_us, LptPadLineSet lines);
 
 // Samples phase p of the step that asks for `line`, with a key test before
-// each sample, until it ends.  Every pass samples, and between two passes
-// the processor is given away for a few tens of microseconds.  A stop of
-// the process (Ctrl-Z) starts the phase over, its changes forgotten.
+// each sample, until it ends.  Each pass reads the clock before its key
+// test, so that a key has its moment on the clock as a sample does.  Every pass samples, and
+// between two passes the processor is given away for a few tens of microseconds.  A stop of the
+// process (Ctrl-Z) starts the phase over, its changes forgotten.
 Ending SamplePhase(Timeline* t, Phase p, int buttons, int line);
 
 // The lines other than those a phase ignored, which the check's verdicts

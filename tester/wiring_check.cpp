@@ -4,6 +4,7 @@
 #include "portio/services.h"
 #include "tester/check_print.h"
 #include "tester/judge.h"
+#include "tester/record.h"
 #include "tester/timeline.h"
 
 namespace {
@@ -26,7 +27,15 @@ bool BackAtRest(CheckRun* run, int buttons, int i)
     const LptPadLineSet bit = LptPadLineBit(i);
     if (!(run->left_out & bit))
         return true;
-    if ((run->held & bit) || (ReadLptPadLines(buttons) & bit))
+    if (run->held & bit)
+        return false;
+    // A key test first, as before every sample, so that a replay of the
+    // run sees the lines as they were at this moment.
+    const std::uint32_t now_us = ClockUs();
+    (void)PollKey();
+    const LptPadLineSet lines = ReadLptPadLines(buttons);
+    RecordReading(now_us, lines, buttons);
+    if (lines & bit)
         return false;
     run->left_out = static_cast<LptPadLineSet>(run->left_out & ~bit);
     return true;
@@ -67,8 +76,10 @@ bool CheckLine(CheckRun* run, int buttons, int i)
             PrintLetGo(*run, i, f);
     }
     NoteStep(run, i, t, f);
+    RecordStep(t, i, buttons);
     if (Stops(e)) {
         run->interrupted = e == Ending::kInterrupt;
+        RecordStop(t.stop_us, run->interrupted);
         return false;
     }
     if (SilentTwice(*run)) {

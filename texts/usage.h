@@ -27,8 +27,14 @@
     " 1 or 4 checks that many fire buttons\n"                                                      \
     "whatever detection found: 1 for a one-button stick on a port that reads four.\n"
 
+// Then the record option, its form between these ("--record", "/R").
+#define LPTPAD_CHECK_RECORD_BEFORE "And "
+#define LPTPAD_CHECK_RECORD_AFTER                                                                  \
+    " FILE writes what the check read to FILE: a scenario that\n"                                  \
+    "replays the run on lptpad's simulated PC, to send with a report.\n"
+
 // One line on standard error when the check's word is not followed by
-// exactly one port number and at most the button option: the word as
-// given, the option, the program's name, the word.
+// exactly one port number and at most the button and the record options:
+// the word as given, the two options, the program's name, the word.
 #define LPTPAD_CHECK_USAGE_TEXT                                                                    \
-    "%s needs one port number, 1 to 4, and nothing after it but %s 1 or 4, as in %s %s 1"
+    "%s needs one port number, 1 to 4, and after it at most %s 1 or 4 and %s FILE, as in %s %s 1"

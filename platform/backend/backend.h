@@ -31,6 +31,12 @@ struct PortBackend {
     // The back end's own way to let time pass while the program idles, or
     // nullptr for a sleep.
     void (*idle)();
+    // The BIOS table's words and the base-memory size, when the back end
+    // has the table itself, or nullptr.
+    void (*lpt_table)(std::uint16_t word[], std::uint16_t* base_kib);
+    // The step of the back end's clock, in microseconds, when it moves on
+    // at each access instead of following real time; 0 otherwise.
+    std::uint32_t clock_step_us;
 };
 
 void UseBackend(const PortBackend& backend);

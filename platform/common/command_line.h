@@ -31,24 +31,44 @@ inline int PortNumberWord(const char* n)
     return n[0] - '0';
 }
 
+// The wiring check's options after its port number, each at most once and
+// in either order: the button option with exactly "1" or "4", and the
+// record option with the name of the file to record to.
+struct CheckOptions {
+    bool (*is_buttons)(const char* word);
+    bool (*is_record)(const char* word);
+};
+
+struct CheckRequest {
+    int buttons;        // 1 or 4 as asked, 0 when not asked
+    const char* record; // the record's file, or nullptr
+};
+
 // After the wiring check's word (--check on Linux, /C on DOS), a form
 // that the rule of the first character never covered, the port number
-// follows as exactly "1" to "4", then at most the button option (whose
-// word is_option tells) with exactly "1" or "4".  Returns the port number,
-// with the button count or 0 in *buttons, or 0 for any other command line
+// follows as exactly "1" to "4", then the options.  Returns the port
+// number, with the options in *request, or 0 for any other command line
 // that starts with the word, which is a usage error.
-inline int CheckPortNumber(int argc, char** argv, bool (*is_option)(const char*), int* buttons)
+inline int CheckPortNumber(int argc, char** argv, const CheckOptions& options,
+                           CheckRequest* request)
 {
-    *buttons = 0;
-    if (argc == 5 && is_option(argv[3])) {
-        if (SameWord(argv[4], "1"))
-            *buttons = 1;
-        else if (SameWord(argv[4], "4"))
-            *buttons = 4;
-        else
-            return 0;
-    } else if (argc != 3) {
+    *request = CheckRequest{0, nullptr};
+    if (argc < 3 || argc % 2 == 0)
         return 0;
+    for (int i = 3; i < argc; i += 2) {
+        const char* value = argv[i + 1];
+        if (options.is_buttons(argv[i]) && request->buttons == 0) {
+            if (SameWord(value, "1"))
+                request->buttons = 1;
+            else if (SameWord(value, "4"))
+                request->buttons = 4;
+            else
+                return 0;
+        } else if (options.is_record(argv[i]) && request->record == nullptr && *value != '\0') {
+            request->record = value;
+        } else {
+            return 0;
+        }
     }
     return PortNumberWord(argv[2]);
 }

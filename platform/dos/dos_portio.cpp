@@ -54,13 +54,20 @@ std::uint16_t GetLptBase(std::int16_t n)
                             ReadBios<std::uint16_t>(kBaseMemoryOffset));
 }
 
+bool ReadLptTable(std::uint16_t word[kLptSlots], std::uint16_t* base_kib)
+{
+    for (int i = 0; i < kLptSlots; ++i)
+        word[i] = ReadBios<std::uint16_t>(static_cast<std::uint16_t>(kLptTableOffset + 2 * i));
+    *base_kib = ReadBios<std::uint16_t>(kBaseMemoryOffset);
+    return true;
+}
+
 void ExplainMissingPort(std::int16_t)
 {
     std::uint16_t word[kLptSlots];
-    for (int i = 0; i < kLptSlots; ++i)
-        word[i] = ReadBios<std::uint16_t>(static_cast<std::uint16_t>(kLptTableOffset + 2 * i));
-    ExplainLptTable(kLptTableInMemory, word, ReadBios<std::uint16_t>(kBaseMemoryOffset),
-                    PrintDiagnostic);
+    std::uint16_t base_kib;
+    (void)ReadLptTable(word, &base_kib);
+    ExplainLptTable(kLptTableInMemory, word, base_kib, PrintDiagnostic);
 }
 
 // DOS function 0x0b: AL is 0xff while a character waits on standard input,
@@ -88,6 +95,11 @@ std::uint32_t ClockMs()
 }
 
 void IdleBriefly() {}
+
+std::uint32_t ClockStepUs()
+{
+    return 0;
+}
 
 bool InterruptAsked()
 {

@@ -7,7 +7,9 @@
 #include "platform/common/command_line.h"
 #include "platform/common/exit_routines.h"
 #include "platform/dos/command_tail.h"
+#include "platform/dos/dos_calls.h"
 #include "platform/dos/format.h"
+#include "platform/dos/record_file.h"
 #include "platform/dos/text_stream.h"
 #include "portio/services.h"
 #include "tester/lptpad_main.h"
@@ -24,12 +26,10 @@ constexpr std::uint16_t kStderrHandle = 2;
 constexpr std::uint16_t kCommandTailOffset = 0x80;
 constexpr const char kProgramName[] = "LPTPAD";
 constexpr const char kHelpText[] = LPTPAD_USAGE_TEXT LPTPAD_ABOUT_TEXT LPTPAD_CHECK_HELP_BEFORE
-    "LPTPAD /C" LPTPAD_CHECK_HELP_AFTER LPTPAD_CHECK_BUTTONS_BEFORE "/B" LPTPAD_CHECK_BUTTONS_AFTER
-    "\n"
+    "LPTPAD /C" LPTPAD_CHECK_HELP_AFTER LPTPAD_CHECK_BUTTONS_BEFORE
+    "/B" LPTPAD_CHECK_BUTTONS_AFTER LPTPAD_CHECK_RECORD_BEFORE "/R" LPTPAD_CHECK_RECORD_AFTER "\n"
     "Troubleshooting tips are in the documentation that comes with LPTPAD.COM.\n";
 
-constexpr std::uint16_t kDosWriteHandle = 0x4000;
-constexpr std::uint16_t kDosDeviceInfo = 0x4400;
 constexpr std::uint16_t kDosExit = 0x4c00;
 
 TextStream g_stdout;
@@ -37,47 +37,6 @@ bool g_stdout_device;
 TextStream g_stderr;
 ExitRoutines g_exit_routines;
 CommandLine g_command_line;
-
-constexpr std::uint16_t kWriteDone = 0;
-// Not a DOS error code: fewer bytes written than asked, without carry,
-// which is how DOS says the disk is full.
-constexpr std::uint16_t kWriteShort = 0xffff;
-constexpr std::uint16_t kDosErrorInvalidHandle = 6;
-constexpr std::uint16_t kDosErrorAccessDenied = 5;
-
-// DOS function 0x40: kWriteDone, kWriteShort or the DOS error code.
-std::uint16_t WriteHandle(std::uint16_t handle, const char* data, std::uint16_t length)
-{
-    while (length != 0) {
-        std::uint16_t written;
-        bool failed;
-        __asm__ __volatile__("int $0x21"
-                             : "=a"(written), "=@ccc"(failed)
-                             : "a"(kDosWriteHandle), "b"(handle), "c"(length), "d"(data)
-                             : "memory");
-        if (failed)
-            return written;
-        if (written == 0 || written > length)
-            return kWriteShort;
-        data += written;
-        length = static_cast<std::uint16_t>(length - written);
-    }
-    return kWriteDone;
-}
-
-const char* WriteFailure(std::uint16_t result)
-{
-    switch (result) {
-    case kWriteShort:
-        return "disk full";
-    case kDosErrorAccessDenied:
-        return "access denied";
-    case kDosErrorInvalidHandle:
-        return "invalid handle";
-    default:
-        return "DOS error";
-    }
-}
 
 [[noreturn]] void ExitProcess(int code);
 
@@ -95,11 +54,11 @@ void WriteStdout(const char* data, std::uint16_t length)
 {
     if (g_stdout_failed)
         return;
-    const std::uint16_t result = WriteHandle(kStdoutHandle, data, length);
-    if (result == kWriteDone)
+    const std::uint16_t result = DosWrite(kStdoutHandle, data, length);
+    if (result == kDosDone)
         return;
     g_stdout_failed = true;
-    PrintDiagnostic(LPTPAD_CANNOT_WRITE_STDOUT_TEXT "\n", WriteFailure(result));
+    PrintDiagnostic(LPTPAD_CANNOT_WRITE_STDOUT_TEXT "\n", DosFailure(result));
     if (!g_exiting)
         ExitProcess(1);
     g_exit_code = 1;
@@ -107,19 +66,7 @@ void WriteStdout(const char* data, std::uint16_t length)
 
 void WriteStderr(const char* data, std::uint16_t length)
 {
-    (void)WriteHandle(kStderrHandle, data, length);
-}
-
-// DOS function 0x4400; a failure counts as a file, which is buffered.
-std::uint16_t DeviceInformation(std::uint16_t handle)
-{
-    std::uint16_t info;
-    std::uint16_t ax;
-    bool failed;
-    __asm__ __volatile__("int $0x21"
-                         : "=a"(ax), "=d"(info), "=@ccc"(failed)
-                         : "a"(kDosDeviceInfo), "b"(handle));
-    return failed ? 0 : info;
+    (void)DosWrite(kStderrHandle, data, length);
 }
 
 void PutToStream(char c, void* stream)
@@ -160,6 +107,11 @@ const std::uint8_t* CommandTail()
 bool IsButtonsSwitch(const char* word)
 {
     return SameWord(word, "/B") || SameWord(word, "/b");
+}
+
+bool IsRecordSwitch(const char* word)
+{
+    return SameWord(word, "/R") || SameWord(word, "/r");
 }
 
 } // namespace
@@ -234,7 +186,7 @@ int RegisterExitRoutine(void (*routine)())
 // Entered from start.S with the stack set and the storage zeroed.
 extern "C" [[noreturn]] void DosStart()
 {
-    g_stdout_device = IsCharacterDevice(DeviceInformation(kStdoutHandle));
+    g_stdout_device = IsCharacterDevice(DosDeviceInformation(kStdoutHandle));
     TextStreamOpen(g_stdout, WriteStdout, g_stdout_device);
     // Diagnostics show at once wherever they go.
     TextStreamOpen(g_stderr, WriteStderr, true);
@@ -249,13 +201,17 @@ extern "C" [[noreturn]] void DosStart()
     char** const argv = g_command_line.argv;
     const int argc = g_command_line.argc;
     if (argc >= 2 && (SameWord(argv[1], "/C") || SameWord(argv[1], "/c"))) {
-        int buttons = 0;
-        const int n = CheckPortNumber(argc, argv, IsButtonsSwitch, &buttons);
+        CheckRequest request{};
+        const int n = CheckPortNumber(argc, argv, {IsButtonsSwitch, IsRecordSwitch}, &request);
         if (n == 0) {
-            PrintDiagnostic(LPTPAD_CHECK_USAGE_TEXT "\n", argv[1], "/B", kProgramName, argv[1]);
+            PrintDiagnostic(LPTPAD_CHECK_USAGE_TEXT "\n", argv[1], "/B", "/R", kProgramName,
+                            argv[1]);
             ExitProcess(1);
         }
-        ExitProcess(LptPadCheckMain(static_cast<std::int16_t>(n), buttons, "/B"));
+        if (request.record && !OpenRecordFile(request.record))
+            ExitProcess(1);
+        ExitProcess(LptPadCheckMain(static_cast<std::int16_t>(n), request.buttons,
+                                    {"LPTPAD /C", "/B", "/R"}, request.record));
     }
     ExitProcess(LptPadMain(argc, argv));
 }

@@ -85,6 +85,9 @@ int FormatTo(CharSink sink, void* context, const char* format, std::va_list ap)
         case 'd':
             EmitSigned(out, va_arg(ap, int), field);
             break;
+        case 'u':
+            EmitUnsigned(out, va_arg(ap, unsigned), kDecimal, field);
+            break;
         case 'x':
             EmitUnsigned(out, va_arg(ap, unsigned), kHexadecimal, field);
             break;

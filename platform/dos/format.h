@@ -8,10 +8,10 @@
 using CharSink = void (*)(char c, void* context);
 
 // Formats like printf for the conversions lptpad prints: %d (int, decimal),
-// %x (unsigned int, lower-case hexadecimal, no leading zeros), %s, %c and
-// %%, where %d and %x take a minimum width padded with blanks, or with
-// zeros after a 0 ("%02x").  Any other conversion is passed through as it
-// stands, '%' and all.  Returns the number of characters sent to sink.
+// %u (unsigned int, decimal), %x (unsigned int, lower-case hexadecimal, no
+// leading zeros), %s, %c and %%, where %d, %u and %x take a minimum width padded with blanks, or
+// with zeros after a 0 ("%02x").  Any other conversion is passed through as it stands, '%' and all.
+// Returns the number of characters sent to sink.
 int FormatTo(CharSink sink, void* context, const char* format, std::va_list ap);
 
 // Sends text (length characters, no line end) to sink as lines of at most

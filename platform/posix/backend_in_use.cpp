@@ -9,6 +9,7 @@
 #include "platform/backend/backend.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/os.h"
+#include "portio/lpt_model.h"
 #include "portio/portio.h"
 #include "portio/services.h"
 
@@ -39,6 +40,23 @@ std::uint16_t InWord(std::uint16_t addr)
 std::uint16_t GetLptBase(std::int16_t n)
 {
     return g_backend.get_lpt_base(n);
+}
+
+bool ReadLptTable(std::uint16_t word[kLptSlots], std::uint16_t* base_kib)
+{
+    if (g_backend.lpt_table) {
+        g_backend.lpt_table(word, base_kib);
+        return true;
+    }
+    for (int i = 0; i < kLptSlots; ++i)
+        word[i] = g_backend.get_lpt_base(static_cast<std::int16_t>(i + 1));
+    *base_kib = kFullBaseKiB;
+    return false;
+}
+
+std::uint32_t ClockStepUs()
+{
+    return g_backend.clock_step_us;
 }
 
 bool PollKey()

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "platform/common/command_line.h"
 #include "platform/posix/console.h"
 #include "platform/posix/exit_work.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/open_backend.h"
+#include "platform/posix/record_file.h"
 #include "platform/posix/startup.h"
 #include "portio/services.h"
 #include "tester/lptpad_main.h"
@@ -21,10 +24,13 @@ namespace {
 constexpr char kProgram[] = "lptpad";
 constexpr char kCheckWord[] = "--check";
 constexpr char kButtonsWord[] = "--buttons";
+constexpr char kRecordWord[] = "--record";
+constexpr CheckForms kForms{"lptpad --check", kButtonsWord, kRecordWord};
 
 constexpr char kHelpText[] = LPTPAD_USAGE_TEXT LPTPAD_ABOUT_TEXT LPTPAD_CHECK_HELP_BEFORE
     "lptpad --check" LPTPAD_CHECK_HELP_AFTER LPTPAD_CHECK_BUTTONS_BEFORE
-    "--buttons" LPTPAD_CHECK_BUTTONS_AFTER "\n"
+    "--buttons" LPTPAD_CHECK_BUTTONS_AFTER LPTPAD_CHECK_RECORD_BEFORE
+    "--record" LPTPAD_CHECK_RECORD_AFTER "\n"
     "Environment:\n"
     "  LPTPAD_SIM=demo        run on a built-in simulated PC instead of the ports\n"
     "  LPTPAD_SIM=FILE        run on the simulated PC that a scenario file describes\n"
@@ -46,6 +52,21 @@ bool IsButtonsWord(const char* word)
     return SameWord(word, kButtonsWord);
 }
 
+bool IsRecordWord(const char* word)
+{
+    return SameWord(word, kRecordWord);
+}
+
+// The record is the caller's file, opened once every raised right is
+// given up, as the simulated PC's files are; it may not be the scenario.
+bool OpenRecord(const char* path, bool simulated, std::string* error)
+{
+    const char* sim = std::getenv("LPTPAD_SIM");
+    struct stat scenario;
+    const bool from_file = simulated && sim && !SameWord(sim, "demo") && stat(sim, &scenario) == 0;
+    return OpenRecordFile(path, from_file ? &scenario : nullptr, error);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,16 +79,18 @@ int main(int argc, char** argv)
     if (OnlyArgumentIs(argc, argv, "--version"))
         return PrintText(kVersionText) ? 0 : 1;
     const bool check = argc >= 2 && SameWord(argv[1], kCheckWord);
-    int buttons = 0;
-    const int check_port = check ? CheckPortNumber(argc, argv, IsButtonsWord, &buttons) : 0;
+    CheckRequest request{};
+    const int check_port =
+        check ? CheckPortNumber(argc, argv, {IsButtonsWord, IsRecordWord}, &request) : 0;
     if (check && check_port == 0) {
-        PrintDiagnostic(LPTPAD_CHECK_USAGE_TEXT "\n", kCheckWord, kButtonsWord, kProgram,
-                        kCheckWord);
+        PrintDiagnostic(LPTPAD_CHECK_USAGE_TEXT "\n", kCheckWord, kButtonsWord, kRecordWord,
+                        kProgram, kCheckWord);
         return 1;
     }
     std::string error;
     bool simulated = false;
-    if (!OpenBackend(nullptr, &simulated, &error)) {
+    if (!OpenBackend(nullptr, &simulated, &error) ||
+        (request.record && !OpenRecord(request.record, simulated, &error))) {
         PrintDiagnostic("%s\n", error.c_str());
         return 1;
     }
@@ -77,8 +100,8 @@ int main(int argc, char** argv)
         if (sim && SameWord(sim, "demo"))
             Print("%s", kDemoCheckNote);
         CatchInterrupt();
-        const int code =
-            LptPadCheckMain(static_cast<std::int16_t>(check_port), buttons, kButtonsWord);
+        const int code = LptPadCheckMain(static_cast<std::int16_t>(check_port), request.buttons,
+                                         kForms, request.record);
         if (InterruptAsked())
             EndBySignalAfterExitWork(SIGINT);
         return code;

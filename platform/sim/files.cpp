@@ -13,13 +13,14 @@
 #include "platform/sim/sim.h"
 #include "platform/sim/trace.h"
 #include "platform/strings/quote.h"
+#include "texts/scenario_file.h"
 
 namespace {
 
 // Nothing but a regular file of a bounded size is read: a FIFO or a device
 // would block the start or feed it without end.
-constexpr std::size_t kMaxScenarioBytes = 1024 * 1024;
-constexpr char kTooLarge[] = "is larger than 1 MiB";
+constexpr std::size_t kMaxScenarioBytes = kLptPadScenarioMaxBytes;
+constexpr char kTooLarge[] = "is larger than " LPTPAD_SCENARIO_MAX_TEXT;
 
 bool ReadScenarioFile(const char* path, std::string* text, struct stat* st, std::string* error)
 {
@@ -109,5 +110,7 @@ PortBackend SimBackend(const Scenario& scenario)
     backend.where_looked = SimWhereLooked;
     backend.elapsed_us = SimElapsedUs;
     backend.idle = scenario.clock_step_us ? SimIdle : nullptr;
+    backend.lpt_table = SimBiosData;
+    backend.clock_step_us = static_cast<std::uint32_t>(scenario.clock_step_us);
     return backend;
 }

@@ -9,34 +9,10 @@
 #include "platform/sim/trace.h"
 #include "platform/strings/table_text.h"
 #include "portio/bios_table.h"
+#include "portio/lpt_model.h"
 #include "portio/lpt_registers.h"
 
 namespace {
-
-// The register bits are the register map's; what the simulated chip adds
-// is that control bits 6 and 7 are not there and read 1.
-constexpr std::uint8_t kCtrlLatched = kCtrlIrqEnable | kCtrlInput;
-constexpr std::uint8_t kCtrlWritable =
-    kCtrlStrobe | kCtrlAutoFd | kCtrlInit | kCtrlSelectIn | kCtrlLatched;
-constexpr std::uint8_t kCtrlMissing = static_cast<std::uint8_t>(~kCtrlWritable);
-
-// The bits of a register that read or drive pins, and those of them whose
-// pin is the inverse of the bit.
-template <std::size_t N>
-constexpr std::uint8_t SignalBits(const LptSignal (&signals)[N], bool inverted_only)
-{
-    unsigned bits = 0;
-    for (const LptSignal& signal : signals) {
-        if (signal.inverted || !inverted_only)
-            bits |= signal.mask;
-    }
-    return static_cast<std::uint8_t>(bits);
-}
-constexpr std::uint8_t kCtrlPins = SignalBits(kLptCtrlSignals, false);
-constexpr std::uint8_t kCtrlInverted = SignalBits(kLptCtrlSignals, true);
-// What the status register reads while every pin is high.
-constexpr std::uint8_t kStatusPinsHigh =
-    SignalBits(kLptStatusSignals, false) ^ SignalBits(kLptStatusSignals, true);
 
 struct SimPort {
     SimPortConfig config;
@@ -86,24 +62,11 @@ SimLines Pulled(const SimPort& p)
     return g_machine.lines & SimLinesWired(p.config.buttons);
 }
 
-// The bits of the register at offset whose pins the pulled lines hold low.
-// A pin pulled low turns its bit over, whether the bit is inverted or not.
-std::uint8_t PinsLow(SimLines pulled, std::uint16_t offset)
-{
-    unsigned bits = 0;
-    for (int i = 0; i < kLptPadLineCount; ++i) {
-        const LptSignal& signal = *kLptPadLines[i].signal;
-        if ((pulled & SimLine(i)) && signal.offset == offset)
-            bits |= signal.mask;
-    }
-    return static_cast<std::uint8_t>(bits);
-}
-
 std::uint8_t ReadData(const SimPort& p)
 {
     if (p.config.kind == PortKind::kFaulty)
-        return kLptAllHigh;
-    return DrivesData(p) ? p.data : kLptAllHigh; // nothing drives the lines towards the port
+        return kModelUndrivenData;
+    return DrivesData(p) ? p.data : kModelUndrivenData; // nothing drives the lines towards the port
 }
 
 std::uint8_t ReadStatus(const SimPort& p)
@@ -111,13 +74,13 @@ std::uint8_t ReadStatus(const SimPort& p)
     std::uint8_t s = p.config.status & kStatusUnused;
     switch (p.config.device) {
     case DeviceKind::kNone: // floating inputs read high
-        return s | kStatusPinsHigh;
+        return ModelStatus(s, 0);
     case DeviceKind::kPrinter:
         return s | kStatusPrinterReady;
     case DeviceKind::kJoystick:
         break;
     }
-    return s | (kStatusPinsHigh ^ PinsLow(Pulled(p), kLptStatusOffset));
+    return ModelStatus(s, LptPadPinsLow(Pulled(p), kLptStatusOffset));
 }
 
 std::uint8_t ReadCtrl(const SimPort& p)
@@ -126,17 +89,11 @@ std::uint8_t ReadCtrl(const SimPort& p)
     case CtrlMode::kConstant:
         return p.config.ctrl_constant;
     case CtrlMode::kLatch:
-        return kCtrlMissing | p.ctrl;
+        return ModelCtrlLatch(p.ctrl);
     case CtrlMode::kPins:
         break;
     }
-    // Open collector: a line is high only while neither the port nor the
-    // device pulls it low, and each bit reads its pin through the same
-    // inversion as it drives it.
-    const std::uint8_t w = p.ctrl;
-    const std::uint8_t driven_high = (w ^ kCtrlInverted) & kCtrlPins;
-    const std::uint8_t high = driven_high & ~PinsLow(Pulled(p), kLptCtrlOffset);
-    return kCtrlMissing | (w & kCtrlLatched) | ((high ^ kCtrlInverted) & kCtrlPins);
+    return ModelCtrlPins(p.ctrl, LptPadPinsLow(Pulled(p), kLptCtrlOffset));
 }
 
 std::uint8_t Read(std::uint16_t addr)
@@ -256,7 +213,7 @@ void SimLoad(const Scenario& scenario)
     g_machine.base_kib = scenario.lpt4_ebda ? kEbdaBaseKiB : kFullBaseKiB;
     for (const SimPortConfig& c : scenario.ports)
         g_machine.ports.push_back(
-            SimPort{c, c.data, static_cast<std::uint8_t>(c.ctrl & kCtrlWritable)});
+            SimPort{c, c.data, static_cast<std::uint8_t>(c.ctrl & kModelCtrlWritable)});
     g_machine.counted = SortedEvents(scenario.events, false);
     g_machine.timed = SortedEvents(scenario.events, true);
     g_machine.start_us = NowUs();
@@ -283,7 +240,7 @@ void SimOutByte(std::uint16_t addr, std::uint8_t value)
         p->data = value; // the latch takes it even while the lines are inputs
         break;
     case kLptCtrlOffset:
-        p->ctrl = value & kCtrlWritable;
+        p->ctrl = value & kModelCtrlWritable;
         break;
     default:
         break; // the status register is read-only

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/lptpad.h"
+#include "portio/lpt_model.h"
 #include "portio/lpt_registers.h"
 
 enum class PortKind { kStandard, kBidirectional, kFaulty };
@@ -44,8 +45,8 @@ struct SimPortConfig {
     CtrlMode ctrl_mode = CtrlMode::kPins;
     std::uint8_t ctrl_constant = 0;
     std::uint8_t data = 0x00;
-    std::uint8_t ctrl = kCtrlInit | kCtrlSelectIn; // as the BIOS leaves a port
-    std::uint8_t status = kStatusUnused;           // what status bits 0-2 read
+    std::uint8_t ctrl = kModelCtrlAtStart; // as the BIOS leaves a port
+    std::uint8_t status = kStatusUnused;   // what status bits 0-2 read
     DeviceKind device = DeviceKind::kNone;
     int buttons = kLptPadMaxButtons;
 };
@@ -69,10 +70,6 @@ struct Scenario {
     // time the program idles.
     std::uint64_t clock_step_us = 0;
 };
-
-// Base-memory size that goes with "lpt 4 ebda", and a PC's usual one.
-constexpr std::uint16_t kEbdaBaseKiB = 639;
-constexpr std::uint16_t kFullBaseKiB = 640;
 
 // The most changes the toggle statements of one scenario may stand for.
 constexpr std::uint64_t kMaxToggleChanges = 100000;

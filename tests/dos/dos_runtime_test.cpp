@@ -62,9 +62,10 @@ TEST(DosFormat, ConversionsAsTheProgramUsesThem)
         {Format("%02x", 0x37au), "37a"},
         {Format("%4x|%4d|%04d", 0xau, -5, -5), "   a|  -5|-005"},
         {Format("%010d", INT_MIN), "-2147483648"},
+        {Format("at %uus", 4000000000u), "at 4000000000us"},
+        {Format("%5u|%02u", 7u, 7u), "    7|07"},
         // Conversions the program never uses pass through untouched.
-        {Format("%u %ld"), "%u %ld"},
-        {Format("%02u"), "%02u"},
+        {Format("%ld %lu"), "%ld %lu"},
         {Format("50%"), "50%"},
         {Format("50%02"), "50%02"},
     };

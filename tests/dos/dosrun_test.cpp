@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -285,12 +286,16 @@ TEST(DosRun, PlatformErrorsGoToStandardErrorBeforeAnyPortAccess)
     EXPECT_EQ(ok.trace, host.trace);
 }
 
-// docs/dos.md gives the memory the program needs as 38 KiB: the wiring
-// check, whose readings of a step take the most of it, runs in that.
+// docs/dos.md gives the memory the program needs as 45 KiB: the wiring
+// check, whose readings of a step take the most of it, runs in that, and
+// records.
 TEST(DosRun, TheWiringCheckRunsInTheMemoryTheDocumentationGives)
 {
     const std::string scenario = kE2e + "/check-right.scn";
-    const Traced check = RunOn(scenario, {"/C", "1"}, true, {"DOSRUN_PARAGRAPHS=0x980"});
+    const Traced check =
+        RunOn(scenario, {"/C", "1", "/R", "CHECK.SCN"}, true, {"DOSRUN_PARAGRAPHS=0xb40"});
+    EXPECT_NE(ReadFile("CHECK.SCN").find("\r\nkey "), std::string::npos);
+    unlink("CHECK.SCN");
     EXPECT_EQ(check.run.err, "");
     EXPECT_EQ(check.run.exit_code, 0);
     EXPECT_NE(check.run.out.find("Wiring check: 8 of 8 lines right.\r\n"), std::string::npos);
@@ -315,10 +320,13 @@ TEST(DosRun, SlashQuestionMarkGivesHelpBeforeAnyPortAccess)
     std::string dos_check =
         "The wiring check, LPTPAD /C <port number>" +
         host.run.out.substr(check + host_check.size(), environment + 1 - check - host_check.size());
-    const std::string host_buttons = "--buttons";
-    const std::size_t buttons = dos_check.find(host_buttons);
-    ASSERT_NE(buttons, std::string::npos) << dos_check;
-    dos_check = WithCrLf(dos_check.replace(buttons, host_buttons.size(), "/B"));
+    for (const auto& [host_option, dos_option] :
+         {std::pair<std::string, std::string>{"--buttons", "/B"}, {"--record", "/R"}}) {
+        const std::size_t at = dos_check.find(host_option);
+        ASSERT_NE(at, std::string::npos) << dos_check;
+        dos_check.replace(at, host_option.size(), dos_option);
+    }
+    dos_check = WithCrLf(dos_check);
     for (const char* out : {"DOSRUN_STDOUT=device", "DOSRUN_STDOUT=file"}) {
         SCOPED_TRACE(out);
         const Traced dos = RunOn(scenario, {"/?"}, true, {out});

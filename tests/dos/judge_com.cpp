@@ -49,7 +49,7 @@ int LptPadMain(int, char**)
     return failed == 0 ? 0 : 1;
 }
 
-int LptPadCheckMain(std::int16_t, int, const char*)
+int LptPadCheckMain(std::int16_t, int, const CheckForms&, const char*)
 {
     return LptPadMain(0, nullptr);
 }

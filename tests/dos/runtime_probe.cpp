@@ -204,7 +204,7 @@ int LptPadMain(int argc, char** argv)
 // exactly one tick.  The microsecond clock, read from that change to the
 // one 18 ticks on, counts their 988,657 us; the count's own interrupt
 // comes up to a millisecond late under DOSBox, which the slack allows.
-int LptPadCheckMain(std::int16_t n, int, const char*)
+int LptPadCheckMain(std::int16_t n, int, const CheckForms&, const char*)
 {
     Print("check port %d\n", n);
     std::uint32_t start = ClockMs();

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -93,11 +94,13 @@ std::vector<std::string> Lines(const std::string& text)
     return out;
 }
 
-// The platform's form of the button option.
+// The platform's forms of the button and the record options.
 #ifdef LPTPAD_COM
 const std::string kButtonsWord = "/B";
+const std::string kRecordWord = "/R";
 #else
 const std::string kButtonsWord = "--buttons";
+const std::string kRecordWord = "--record";
 #endif
 
 // What the run prints before the check: the scenarios' one port at 0x378,
@@ -571,6 +574,113 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Check, ::testing::ValuesIn(kCases),
                              return std::string(param.param.name);
                          });
 
+// A folder of its own for the runs of one test, their working folder
+// while it lasts: dosrun keeps DOS's files in its working folder, by
+// their 8.3 names.
+class InFolder {
+public:
+    explicit InFolder(const std::string& name) : path_(TempPath(name))
+    {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directory(path_);
+        was_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    ~InFolder()
+    {
+        std::filesystem::current_path(was_);
+        std::filesystem::remove_all(path_);
+    }
+    std::string Path(const std::string& name) const
+    {
+        return path_ + "/" + name;
+    }
+
+private:
+    std::string path_;
+    std::filesystem::path was_;
+};
+
+const std::string kRecordName = "CHECK.SCN";
+
+std::string RecordedLine(const std::string& name)
+{
+    return "The readings are recorded in " + name + ".\n";
+}
+
+std::string Transcript(const Case& c)
+{
+    return c.head + (c.checked ? kCheckHeader + c.steps + "\nWiring check: " + c.summary : "");
+}
+
+// A record as the replay takes it.  LPTPAD.COM cannot tell dosrun's
+// stepped clock from real time, so its record is given the scenario's
+// clock, as a user would to replay it at the same pace.
+std::string Replayable(const std::string& record, const std::string& scenario)
+{
+#ifdef LPTPAD_COM
+    const std::string text = ReadFile(scenario);
+    const std::size_t clock = text.find("\nclock step ");
+    if (clock != std::string::npos)
+        return record + text.substr(clock + 1, text.find('\n', clock + 1) - clock);
+#else
+    (void)scenario;
+#endif
+    return record;
+}
+
+class CheckRecord : public ::testing::TestWithParam<Case> {};
+
+// Every case recorded, then replayed: the run with the record option
+// prints what the run without it does and then where the record is; the
+// replay prints and ends as the run did.  On DOS the record also replays
+// on lptpad, and lptpad's on LPTPAD.COM.
+TEST_P(CheckRecord, TheReplayOfARecordIsTheRun)
+{
+    const Case& c = GetParam();
+    const InFolder folder("record");
+    const std::string scenario = kScenarios + "/" + c.scenario;
+    std::vector<std::string> args{kCheckWord, "1"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    std::vector<std::string> recording = args;
+    recording.insert(recording.end(), {kRecordWord, kRecordName});
+    const Traced run = RunCheck(scenario, recording, {}, false);
+    EXPECT_EQ(run.run.out, Transcript(c) + RecordedLine(kRecordName));
+    EXPECT_EQ(Joined(run.run.err), c.err);
+    EXPECT_EQ(run.run.exit_code, c.exit_code);
+
+    const std::string record = folder.Path("record.scn");
+    std::ofstream(record) << Replayable(ReadFile(folder.Path(kRecordName)), scenario);
+    const Traced replay = RunCheck(record, args, {}, false);
+    EXPECT_EQ(replay.run.out, Transcript(c)) << ReadFile(record);
+    EXPECT_EQ(Joined(replay.run.err), c.err);
+    EXPECT_EQ(replay.run.exit_code, c.exit_code);
+#ifdef LPTPAD_COM
+    // The other build's record, each way: lptpad's words are --check and
+    // --buttons, its lines end in LF.
+    std::vector<std::string> host_args{"--check", "1"};
+    for (const std::string& word : c.more)
+        host_args.push_back(word == kButtonsWord ? "--buttons" : word);
+    // Its advice names lptpad-input, which DOS's does not.
+    const ProgramRun host_plain = RunProgram(host_args, {"LPTPAD_SIM=" + scenario});
+    const ProgramRun on_host = RunProgram(host_args, {"LPTPAD_SIM=" + record});
+    EXPECT_EQ(on_host.out, host_plain.out);
+    EXPECT_EQ(on_host.exit_code, c.exit_code);
+    std::vector<std::string> host_recording = host_args;
+    host_recording.insert(host_recording.end(), {"--record", "host.scn"});
+    const ProgramRun host_run = RunProgram(host_recording, {"LPTPAD_SIM=" + scenario});
+    EXPECT_EQ(host_run.out, host_plain.out + RecordedLine("host.scn"));
+    const Traced from_host = RunCheck(folder.Path("host.scn"), args, {}, false);
+    EXPECT_EQ(from_host.run.out, Transcript(c));
+    EXPECT_EQ(from_host.run.exit_code, c.exit_code);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, CheckRecord, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.name);
+                         });
+
 // The figure in milliseconds that the line starting with `head` gives
 // after `word`, 0 for "no bounce"; -1 when there is no such line.
 double FigureOf(const std::string& out, const std::string& head, const std::string& word)
@@ -767,6 +877,12 @@ TEST(CheckCommandLine, AnythingButOnePortNumberIsAUsageError)
         {"1", "1", kButtonsWord},
         {kButtonsWord, "1", "1"},
         {"1", kButtonsWord + "x", "1"},
+        {"1", kButtonsWord, "1", kButtonsWord, "1"},
+        {"1", kRecordWord},
+        {"1", kRecordWord, ""},
+        {"1", kRecordWord, "a.scn", kRecordWord, "b.scn"},
+        {"1", kRecordWord, "a.scn", kButtonsWord},
+        {kRecordWord, "a.scn", "1"},
     };
     for (const std::vector<std::string>& rest : cases) {
         std::vector<std::string> args{kCheckWord};
@@ -775,9 +891,9 @@ TEST(CheckCommandLine, AnythingButOnePortNumberIsAUsageError)
         const Traced t = RunCheck(kScenarios + "/check-right.scn", args);
         EXPECT_EQ(t.run.out, "");
         EXPECT_EQ(Joined(t.run.err), std::string("lptpad: ") + kCheckWord +
-                                         " needs one port number, 1 to 4, and nothing after it "
-                                         "but " +
-                                         kButtonsWord + " 1 or 4, as in " + kForm + " 1\n");
+                                         " needs one port number, 1 to 4, and after it at most " +
+                                         kButtonsWord + " 1 or 4 and " + kRecordWord +
+                                         " FILE, as in " + kForm + " 1\n");
         EXPECT_EQ(t.run.exit_code, 1);
         for (const std::string& line : Lines(t.trace))
             EXPECT_EQ(line.rfind("final ", 0), 0u) << "an access: " << line;

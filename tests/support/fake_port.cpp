@@ -69,6 +69,35 @@ std::uint16_t GetLptBase(std::int16_t n)
     return g_fake.lpt[n - 1];
 }
 
+bool ReadLptTable(std::uint16_t word[4], std::uint16_t* base_kib)
+{
+    for (int i = 0; i < 4; ++i)
+        word[i] = g_fake.lpt[i];
+    *base_kib = 640;
+    return true;
+}
+
+int PrintRecord(const char* format, ...)
+{
+    std::va_list ap;
+    va_start(ap, format);
+    const int n = AppendFormatted(&g_fake.record, format, ap);
+    va_end(ap);
+    return n;
+}
+
+void FlushRecord() {}
+
+bool CloseRecord()
+{
+    return true;
+}
+
+std::uint32_t ClockStepUs()
+{
+    return 0;
+}
+
 bool PollKey()
 {
     g_fake.clock_ms += g_fake.ms_per_key_test;

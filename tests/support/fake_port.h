@@ -26,6 +26,7 @@ struct FakePort {
     // ms_per_key_test at every key test.
     std::uint32_t clock_ms = 0;
     std::uint32_t ms_per_key_test = 1;
+    std::string record; // what PrintRecord was given
 };
 
 extern FakePort g_fake;
