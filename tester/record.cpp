@@ -85,15 +85,16 @@ void WritePending()
     LPTPAD_RECORD("\n");
 }
 
+// What ended the record early, after "the check " or "the step for LINE ".
 const char* CutText(Cut cut)
 {
     switch (cut) {
     case Cut::kStepFull:
-        return "changed more than it keeps";
+        return "had more changes than a step keeps";
     case Cut::kClock:
         return "ran past the microsecond clock's 71 minutes";
     case Cut::kBound:
-        return "reached the scenario's bound of " LPTPAD_SCENARIO_MAX_TEXT;
+        return "reached the scenario file's bound of " LPTPAD_SCENARIO_MAX_TEXT;
     case Cut::kNone:
         break;
     }
@@ -108,8 +109,8 @@ void CutHere(Cut why, int line)
     r.cut = why;
     r.cut_line = line;
     if (why == Cut::kStepFull)
-        LPTPAD_RECORD("# The record ends here: the step for %s %s.\n", kLptPadLines[line].name,
-                      CutText(why));
+        LPTPAD_RECORD("# The record ends here: the step for %s %s (%d).\n", kLptPadLines[line].name,
+                      CutText(why), kTimelineChanges);
     else
         LPTPAD_RECORD("# The record ends here: the check %s.\n", CutText(why));
     FlushRecord();
@@ -428,8 +429,8 @@ bool RecordEnd()
         LPTPAD_RECORD("key %uus\n", ClockUs() - r.start_us + kKeyAfterUs);
     FlushRecord();
     if (r.cut == Cut::kStepFull)
-        Print("The record in %s ends at the step for %s, which %s.\n", r.file,
-              kLptPadLines[r.cut_line].name, CutText(r.cut));
+        Print("The record in %s ends at the step for %s: it %s (%d).\n", r.file,
+              kLptPadLines[r.cut_line].name, CutText(r.cut), kTimelineChanges);
     else if (r.cut != Cut::kNone)
         Print("The record in %s ends where the check %s.\n", r.file, CutText(r.cut));
     else

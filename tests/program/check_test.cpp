@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -681,6 +682,177 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CheckRecord, ::testing::ValuesIn(kCases),
                              return std::string(param.param.name);
                          });
 
+// A run refused before the check records what the survey and the
+// detection read, and its replay is refused alike: a printer, a port
+// missing from the table, table words that are no port, and every kind of
+// port found in another state, with the extended BIOS data area.
+TEST(CheckRecord, ARefusedRunReplaysToTheSameRefusal)
+{
+    const struct {
+        const char* scenario;
+        const char* port;
+    } cases[] = {
+        {"printer.scn", "1"},      {"no-ports.scn", "3"},     {"system-board.scn", "2"},
+        {"record-ports.scn", "1"}, {"record-ports.scn", "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scenario) + " " + c.port);
+        const InFolder folder("refused");
+        const std::string scenario = kScenarios + "/" + c.scenario;
+        const Traced plain = RunCheck(scenario, {kCheckWord, c.port}, {}, false);
+        EXPECT_EQ(plain.run.exit_code, 1);
+        const Traced run =
+            RunCheck(scenario, {kCheckWord, c.port, kRecordWord, kRecordName}, {}, false);
+        EXPECT_EQ(run.run.out, plain.run.out + RecordedLine(kRecordName));
+        EXPECT_EQ(run.run.err, plain.run.err);
+        EXPECT_EQ(run.run.exit_code, 1);
+        const Traced replay = RunCheck(folder.Path(kRecordName), {kCheckWord, c.port}, {}, false);
+        EXPECT_EQ(replay.run.out, plain.run.out) << ReadFile(folder.Path(kRecordName));
+        EXPECT_EQ(replay.run.err, plain.run.err);
+        EXPECT_EQ(replay.run.exit_code, 1);
+    }
+}
+
+// A step with more changes than a step keeps ends the record there, said
+// in the record and after the summary; the check goes on as without the
+// record, and what was recorded still replays.
+TEST(CheckRecord, ARecordEndsAtAStepWithTooManyChanges)
+{
+    const InFolder folder("chatter");
+    const std::string scenario = kScenarios + "/check-chatter.scn";
+    const std::vector<std::string> args{kCheckWord, "1", kButtonsWord, "1"};
+    const Traced plain = RunCheck(scenario, args, {}, false);
+    std::vector<std::string> recording = args;
+    recording.insert(recording.end(), {kRecordWord, kRecordName});
+    const Traced run = RunCheck(scenario, recording, {}, false);
+    EXPECT_EQ(run.run.out, plain.run.out + "The record in " + kRecordName +
+                               " ends at the step for UP: it had more changes than a step "
+                               "keeps (1024).\n");
+    EXPECT_EQ(run.run.exit_code, plain.run.exit_code);
+    const std::string record = ReadFile(folder.Path(kRecordName));
+    EXPECT_NE(record.find("\n# The record ends here: the step for UP had more changes than a "
+                          "step keeps (1024)."),
+              std::string::npos)
+        << record;
+    std::size_t changes = 0;
+    for (std::size_t at = 0; (at = record.find("\nat ", at)) != std::string::npos; ++at)
+        ++changes;
+    EXPECT_EQ(changes, 1024u);
+    const Traced replay = RunCheck(folder.Path(kRecordName), args, {}, false);
+    EXPECT_EQ(replay.run.err, "");
+    EXPECT_EQ(replay.run.out.substr(0, Head(4).size()), Head(4));
+}
+
+#ifdef LPTPAD_COM
+// A name DOS takes for one of its devices is no file: LPT1 would print on
+// the port under test.  One line, before any port is touched.
+TEST(CheckRecord, ADosDeviceIsRefused)
+{
+    const InFolder folder("devices");
+    for (const char* name : {"LPT1", "lpt2.txt", "C:\\CON", "SUB\\NUL.SCN", "com4.", "AUX"}) {
+        SCOPED_TRACE(name);
+        const Traced t =
+            RunCheck(kScenarios + "/check-right.scn", {kCheckWord, "1", kRecordWord, name});
+        EXPECT_EQ(t.run.out, "");
+        EXPECT_EQ(Joined(t.run.err), std::string("lptpad: record file ") + name +
+                                         " is a DOS device; name a file for the record\n");
+        EXPECT_EQ(t.run.exit_code, 1);
+        for (const std::string& line : Lines(t.trace))
+            EXPECT_EQ(line.rfind("final ", 0), 0u) << "an access: " << line;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
+}
+
+// A disk that fills while the record is written: the check goes on to its
+// summary, and then the failure is said and the exit code is 1.
+TEST(CheckRecord, AFullDiskIsSaidAfterTheSummary)
+{
+    const InFolder folder("full");
+    const Case& right = kCases[0];
+    const Traced t =
+        RunCheck(kScenarios + "/" + right.scenario, {kCheckWord, "1", kRecordWord, kRecordName},
+                 {"DOSRUN_DISK_FREE=200"});
+    EXPECT_EQ(t.run.out, Transcript(right) + RecordedLine(kRecordName));
+    EXPECT_EQ(Joined(t.run.err),
+              "lptpad: cannot write record file " + kRecordName + ": disk full\n");
+    EXPECT_EQ(t.run.exit_code, 1);
+    EXPECT_EQ(ReadFile(folder.Path(kRecordName)).size(), 200u);
+}
+#else
+// The record is a regular file or a new one, and not the scenario: the
+// refusal is one line before any port is touched, and a file refused
+// keeps what it held.
+TEST(CheckRecord, NoneButARegularFileOrANewOneIsWritten)
+{
+    const InFolder folder("files");
+    const std::string scenario = folder.Path("machine.scn");
+    std::filesystem::copy_file(kScenarios + "/check-right.scn", scenario);
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    std::filesystem::create_directory("folder");
+    const std::string not_regular =
+        "' is not a regular file; name a regular file, or a new one, for the record\n";
+    const struct {
+        std::string path;
+        std::string err;
+    } cases[] = {
+        {"fifo", "lptpad: record file 'fifo" + not_regular},
+        {"/dev/null", "lptpad: record file '/dev/null" + not_regular},
+        {"folder", "lptpad: record file 'folder" + not_regular},
+        {scenario, "lptpad: record file '" + scenario +
+                       "' is the scenario file; name another file for the record\n"},
+        {"missing/check.scn",
+         "lptpad: cannot open record file 'missing/check.scn': No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Traced t = RunCheck(scenario, {kCheckWord, "1", kRecordWord, c.path});
+        EXPECT_EQ(t.run.out, "");
+        EXPECT_EQ(t.run.err, c.err);
+        EXPECT_EQ(t.run.exit_code, 1);
+        for (const std::string& line : Lines(t.trace))
+            EXPECT_EQ(line.rfind("final ", 0), 0u) << "an access: " << line;
+    }
+    EXPECT_EQ(ReadFile(scenario), ReadFile(kScenarios + "/check-right.scn"));
+}
+
+void LimitFileSize()
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{256, 256};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A record that cannot be written whole: the check goes on to its summary,
+// then the failure is one line and the exit code is 1.  Standard output
+// goes to a pipe, which the limit on a file's size does not reach.
+TEST(CheckRecord, AFailedWriteIsSaidAfterTheSummary)
+{
+    const InFolder folder("failed");
+    const Case& right = kCases[0];
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const std::string err_path = folder.Path("err");
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = SpawnProgram(BuiltProgram(), {kCheckWord, "1", kRecordWord, kRecordName},
+                                   {"LPTPAD_SIM=" + kScenarios + "/" + right.scenario}, in, out[1],
+                                   err, LimitFileSize);
+    close(out[1]);
+    close(err);
+    close(in);
+    ProgramRun run;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        run.out.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    WaitProgram(pid, &run);
+    EXPECT_EQ(run.out, Transcript(right) + RecordedLine(kRecordName));
+    EXPECT_EQ(ReadFile(err_path),
+              "lptpad: cannot write record file '" + kRecordName + "': File too large\n");
+    EXPECT_EQ(run.exit_code, 1);
+}
+#endif
+
 // The figure in milliseconds that the line starting with `head` gives
 // after `word`, 0 for "no bounce"; -1 when there is no such line.
 double FigureOf(const std::string& out, const std::string& head, const std::string& word)
@@ -808,7 +980,10 @@ TEST_P(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
     const TimingScript& script = GetParam();
     const std::vector<std::string> args{kCheckWord, "1", kButtonsWord, "1"};
     const std::string path = kScenarios + "/" + script.scenario;
-    const Traced stepped_run = RunCheck(path, args, {}, false);
+    const InFolder folder("timing");
+    std::vector<std::string> recording = args;
+    recording.insert(recording.end(), {kRecordWord, kRecordName});
+    const Traced stepped_run = RunCheck(path, recording, {}, false);
     EXPECT_EQ(TimingFaults(script, stepped_run, 0.1), "") << stepped_run.run.out;
 #if defined(LPTPAD_COM) && defined(LPTPAD_SANITIZED)
     // Under the sanitizers the emulator takes longer than 0.1 ms for a pass
@@ -824,15 +999,25 @@ TEST_P(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
     const std::string real_time = TempPath("timing-real.scn");
     std::ofstream(real_time) << stepped.substr(0, clock)
                              << stepped.substr(stepped.find('\n', clock) + 1);
-    std::string faults;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const Traced t = RunCheck(real_time, args, {}, false);
-        faults = TimingFaults(script, t, 0.2);
-        if (faults.empty())
-            break;
-        std::printf("real time, run %d:\n%s", attempt + 1, faults.c_str());
+    // The record of the stepped run, replayed on real time, gives the
+    // script's figures as the scenario does.
+    std::string record = ReadFile(folder.Path(kRecordName));
+    if (const std::size_t at = record.find("\nclock step "); at != std::string::npos)
+        record.erase(at + 1, record.find('\n', at + 1) - at);
+    const std::string record_on_real_time = folder.Path("real-time-record.scn");
+    std::ofstream(record_on_real_time) << record;
+    for (const std::string& machine : {real_time, record_on_real_time}) {
+        SCOPED_TRACE(machine);
+        std::string faults;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const Traced t = RunCheck(machine, args, {}, false);
+            faults = TimingFaults(script, t, 0.2);
+            if (faults.empty())
+                break;
+            std::printf("real time, run %d:\n%s", attempt + 1, faults.c_str());
+        }
+        EXPECT_EQ(faults, "") << "three runs on real time off the script";
     }
-    EXPECT_EQ(faults, "") << "three runs on real time off the script";
     unlink(real_time.c_str());
 }
 

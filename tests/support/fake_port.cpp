@@ -72,9 +72,9 @@ std::uint16_t GetLptBase(std::int16_t n)
 bool ReadLptTable(std::uint16_t word[4], std::uint16_t* base_kib)
 {
     for (int i = 0; i < 4; ++i)
-        word[i] = g_fake.lpt[i];
-    *base_kib = 640;
-    return true;
+        word[i] = g_fake.table.empty() ? g_fake.lpt[i] : g_fake.table[static_cast<std::size_t>(i)];
+    *base_kib = g_fake.base_kib;
+    return g_fake.table_own;
 }
 
 int PrintRecord(const char* format, ...)

@@ -27,6 +27,11 @@ struct FakePort {
     std::uint32_t clock_ms = 0;
     std::uint32_t ms_per_key_test = 1;
     std::string record; // what PrintRecord was given
+    // What ReadLptTable gives: lpt's words unless table is set, and whether
+    // they are the BIOS table's own.
+    std::vector<std::uint16_t> table;
+    std::uint16_t base_kib = 640;
+    bool table_own = true;
 };
 
 extern FakePort g_fake;
