@@ -148,6 +148,30 @@ show $user /usr/bin/env LPTPAD_SIM_TRACE=/tmp/u/trace $copy 1
 [ -e /tmp/u/trace ] && echo "trace: created" || echo "trace: not created"
 end
 
+# A copy with raised rights writes its record as the user who runs it: in
+# his folder, where the file is his, and neither in a folder nor over a
+# file that only root may write.  The setuid-root copy takes the same path
+# with other rights to give up.
+begin privileged_record
+mkdir -m 700 /tmp/rootrec
+setcap cap_sys_rawio,cap_dac_override+ep "$copy"
+cp /usr/bin/lptpad /mnt/caps/lptpad-setuid
+chmod 4755 /mnt/caps/lptpad-setuid
+for raised in "$copy" /mnt/caps/lptpad-setuid; do
+    rm -f /tmp/u/rec.scn
+    show $user "$raised" --check 1 --record /tmp/u/rec.scn
+    keep_run
+    echo "record: $(stat -c '%U:%G %a' /tmp/u/rec.scn), first line $(head -n 1 /tmp/u/rec.scn)"
+    show $user /usr/bin/env LPTPAD_SIM=/tmp/u/rec.scn "$raised" --check 1
+    same_as_kept /tmp/u/rec.scn
+    show $user "$raised" --check 1 --record /tmp/rootrec/rec.scn
+    [ -e /tmp/rootrec/rec.scn ] && echo "record: created" || echo "record: not created"
+    echo "secret before: $(stat -c '%U:%G %a %s bytes' /tmp/secret), $(cat /tmp/secret)"
+    show $user "$raised" --check 1 --record /tmp/secret
+    echo "secret after: $(stat -c '%U:%G %a %s bytes' /tmp/secret), $(cat /tmp/secret)"
+done
+end
+
 # Root without raised privileges keeps both.
 begin root_sim
 show env LPTPAD_SIM=demo LPTPAD_SIM_TRACE=/tmp/root.trace lptpad 5
