@@ -19,6 +19,47 @@ chown 1000:1000 /tmp/u
 echo "root-only line" >/tmp/secret
 chmod 600 /tmp/secret
 
+# The record indented: a line of an expected file that starts with "#" is
+# the file's own comment, and a record's header is such lines.
+print_record() {
+    print_file "$1" | sed 's/^./  &/'
+}
+
+# keep_run: the streams and exit code of the run just shown, for
+# same_as_kept to hold a later run against.
+keep_run() {
+    cp /tmp/show.out /tmp/kept.out
+    cp /tmp/show.err /tmp/kept.err
+    kept_code=$show_code
+}
+
+# same_as_kept RECORD: whether the run just shown, a replay of RECORD,
+# printed what the kept run did, whose standard output alone has the line
+# that names the record.
+same_as_kept() {
+    recorded="The readings are recorded in $1."
+    echo "the line naming the record: $(grep -cxF "$recorded" /tmp/kept.out) in the run," \
+        "$(grep -cxF "$recorded" /tmp/show.out) in the replay"
+    grep -vxF "$recorded" /tmp/kept.out >/tmp/kept.cut
+    if cmp -s /tmp/kept.cut /tmp/show.out; then
+        echo "stdout: the same but for that line"
+    else
+        echo "stdout: differs (the run first):"
+        diff /tmp/kept.cut /tmp/show.out
+    fi
+    if cmp -s /tmp/kept.err /tmp/show.err; then
+        echo "stderr: the same"
+    else
+        echo "stderr: differs (the run first):"
+        diff /tmp/kept.err /tmp/show.err
+    fi
+    if [ "$kept_code" = "$show_code" ]; then
+        echo "exit code: the same, $show_code"
+    else
+        echo "exit code: $kept_code in the run, $show_code in the replay"
+    fi
+}
+
 begin direct_runs
 for n in 1 2 3 5; do
     show lptpad $n
@@ -46,6 +87,19 @@ devmem 0x40a 16 0x0001
 show lptpad 2
 vm_helper regs $ports
 devmem 0x40a 16 0x0278
+end
+
+# The record of a refused check, with bytes of root's own in the registers,
+# and its replay on the simulated PC.
+begin direct_record
+vm_helper setregs 0x378 0x5a 0x04
+vm_helper setregs 0x278 0xa5 0x0c
+show lptpad --check 1 --record /tmp/rec.scn
+keep_run
+echo "--- the record"
+print_record /tmp/rec.scn
+show env LPTPAD_SIM=/tmp/rec.scn lptpad --check 1
+same_as_kept /tmp/rec.scn
 end
 
 # The remedy is taken from the refusal itself, between its backticks, and
@@ -92,6 +146,30 @@ show $user /usr/bin/env LPTPAD_SIM=demo LPTPAD_SIM_TRACE=/tmp/rootonly/trace $co
 [ -e /tmp/rootonly/trace ] && echo "trace: created" || echo "trace: not created"
 show $user /usr/bin/env LPTPAD_SIM_TRACE=/tmp/u/trace $copy 1
 [ -e /tmp/u/trace ] && echo "trace: created" || echo "trace: not created"
+end
+
+# A copy with raised rights writes its record as the user who runs it: in
+# his folder, where the file is his, and neither in a folder nor over a
+# file that only root may write.  The setuid-root copy takes the same path
+# with other rights to give up.
+begin privileged_record
+mkdir -m 700 /tmp/rootrec
+setcap cap_sys_rawio,cap_dac_override+ep "$copy"
+cp /usr/bin/lptpad /mnt/caps/lptpad-setuid
+chmod 4755 /mnt/caps/lptpad-setuid
+for raised in "$copy" /mnt/caps/lptpad-setuid; do
+    rm -f /tmp/u/rec.scn
+    show $user "$raised" --check 1 --record /tmp/u/rec.scn
+    keep_run
+    echo "record: $(stat -c '%U:%G %a' /tmp/u/rec.scn), first line $(head -n 1 /tmp/u/rec.scn)"
+    show $user /usr/bin/env LPTPAD_SIM=/tmp/u/rec.scn "$raised" --check 1
+    same_as_kept /tmp/u/rec.scn
+    show $user "$raised" --check 1 --record /tmp/rootrec/rec.scn
+    [ -e /tmp/rootrec/rec.scn ] && echo "record: created" || echo "record: not created"
+    echo "secret before: $(stat -c '%U:%G %a %s bytes' /tmp/secret), $(cat /tmp/secret)"
+    show $user "$raised" --check 1 --record /tmp/secret
+    echo "secret after: $(stat -c '%U:%G %a %s bytes' /tmp/secret), $(cat /tmp/secret)"
+done
 end
 
 # Root without raised privileges keeps both.
