@@ -5,10 +5,13 @@
 // 1", the clocks that the wiring check times with.  Run as "RTPROBE time"
 // under dosrun, it shows the microsecond clock against the simulated PC's
 // stepped clock; as "RTPROBE file OPERATION...", DOS's answers to the file
-// functions a program writing a file uses.
+// functions a program writing a file uses; as "RTPROBE screen", the text
+// that the programs before it left on the screen, which is where DOS's
+// standard error goes, as no shell of DOS redirects it.
 #include <cstdint>
 
 #include "platform/common/command_line.h"
+#include "platform/dos/bios_data.h"
 #include "portio/portio.h"
 #include "portio/services.h"
 #include "tester/lptpad_main.h"
@@ -168,12 +171,68 @@ int FileOperations(int count, char** ops)
     return kExitCode;
 }
 
+// The video BIOS keeps the text mode's shape in its data area: the mode,
+// the columns, the rows less one and where the page shown starts.
+constexpr std::uint16_t kVideoModeOffset = 0x49;
+constexpr std::uint16_t kColumnsOffset = 0x4a;
+constexpr std::uint16_t kPageStartOffset = 0x4e;
+constexpr std::uint16_t kLastRowOffset = 0x84;
+constexpr std::uint8_t kMonochromeMode = 7;
+constexpr std::uint16_t kMonochromeSegment = 0xb000;
+constexpr std::uint16_t kColourSegment = 0xb800;
+
+// As ReadBios does, through FS, which the compiler leaves alone.
+std::uint8_t ReadScreenByte(std::uint16_t segment, std::uint16_t offset)
+{
+    std::uint8_t value;
+    const std::uint32_t address = offset;
+    __asm__ __volatile__("movw %w1, %%fs\n\t"
+                         "movb %%fs:(%2), %0"
+                         : "=q"(value)
+                         : "r"(segment), "r"(address));
+    return value;
+}
+
+// Each row up to its last character that is not blank, and no blank rows
+// after the last that holds any.
+int ShowScreen()
+{
+    const std::uint16_t segment = ReadBios<std::uint8_t>(kVideoModeOffset) == kMonochromeMode
+                                      ? kMonochromeSegment
+                                      : kColourSegment;
+    const std::uint16_t columns = ReadBios<std::uint16_t>(kColumnsOffset);
+    const int rows = ReadBios<std::uint8_t>(kLastRowOffset) + 1;
+    const std::uint16_t start = ReadBios<std::uint16_t>(kPageStartOffset);
+    auto at = [&](int row, int column) {
+        return ReadScreenByte(segment,
+                              static_cast<std::uint16_t>(start + (row * columns + column) * 2));
+    };
+    int used_rows = 0;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            if (at(row, column) != ' ')
+                used_rows = row + 1;
+        }
+    }
+    for (int row = 0; row < used_rows; ++row) {
+        int length = columns;
+        while (length > 0 && at(row, length - 1) == ' ')
+            --length;
+        for (int column = 0; column < length; ++column)
+            Print("%c", at(row, column));
+        Print("\n");
+    }
+    return kExitCode;
+}
+
 } // namespace
 
 int LptPadMain(int argc, char** argv)
 {
     if (argc == 2 && IsTime(argv[1]))
         return TimeReads();
+    if (argc == 2 && SameWord(argv[1], "screen"))
+        return ShowScreen();
     if (argc >= 2 && SameWord(argv[1], "file"))
         return FileOperations(argc - 2, argv + 2);
     RegisterExitRoutine(FirstExitRoutine);
