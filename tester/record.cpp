@@ -243,7 +243,8 @@ void NoteTable(const TableRead& table)
 {
     if (!table.own)
         LPTPAD_RECORD("# The ports as found: the BIOS table, then the kernel's list for the\n"
-                      "# slots the table leaves empty, written as the table's words.\n");
+                      "# slots the table leaves empty, written as the table's words: where a\n"
+                      "# port does not exist, a replay explains it by these words alone.\n");
     for (int i = 0; i < kLptSlots; ++i) {
         if (LostEbda(table, i))
             Note("the extended BIOS data area in the table's slot 4, at segment ", table.word[i]);

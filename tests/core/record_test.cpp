@@ -115,7 +115,8 @@ const Case kCases[] = {
      },
      Idle(),
      kHeader + "# The ports as found: the BIOS table, then the kernel's list for the\n"
-               "# slots the table leaves empty, written as the table's words.\n"
+               "# slots the table leaves empty, written as the table's words: where a\n"
+               "# port does not exist, a replay explains it by these words alone.\n"
                "\nlpt 1 0x378\nport 0x378 standard\njoystick 0x378 buttons=4\n"},
     {"a refused port with lines low", [] { SurveyStandard(0xcc, 0x00); },
      Detection{true, 0xdf, false, 0, 0, 0, {0, 0, 0}},

@@ -100,6 +100,12 @@ echo "--- the record"
 print_record /tmp/rec.scn
 show env LPTPAD_SIM=/tmp/rec.scn lptpad --check 1
 same_as_kept /tmp/rec.scn
+# A port that does not exist: the replay refuses it as the run did, but
+# explains it by the table's words, as the record's header says.
+show lptpad --check 3 --record /tmp/rec3.scn
+keep_run
+show env LPTPAD_SIM=/tmp/rec3.scn lptpad --check 3
+same_as_kept /tmp/rec3.scn
 end
 
 # The remedy is taken from the refusal itself, between its backticks, and
