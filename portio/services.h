@@ -70,7 +70,8 @@ void IdleBriefly();
 // The record of a wiring check (--record FILE on Linux, /R FILE on DOS),
 // a file the platform opened before the program started: printf-style
 // text for it, kept until FlushRecord (and written out early only when
-// the platform's buffer fills).  Returns the bytes formatted, "\n" as one.
+// the platform's buffer fills).  Returns the bytes it adds to the file,
+// each line end as the platform writes it.
 int PrintRecord(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void FlushRecord();
 

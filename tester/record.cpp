@@ -337,7 +337,7 @@ void WriteHeader()
     LPTPAD_RECORD("\n# Replay it: LPTPAD_SIM=<this file> lptpad --check %d", r.port);
     if (r.asked != 0)
         LPTPAD_RECORD(" --buttons %d", r.asked);
-    LPTPAD_RECORD("\n# Times are microseconds from the program's start; every change of the\n"
+    LPTPAD_RECORD("\n# Times are microseconds from the check's start; every change of the\n"
                   "# joystick's lines is as the check read it.\n");
 }
 
@@ -428,15 +428,18 @@ bool RecordEnd()
     // and never waits for a real keyboard.
     if (!r.stopped)
         LPTPAD_RECORD("key %uus\n", ClockUs() - r.start_us + kKeyAfterUs);
-    FlushRecord();
+    // Closed before it is named, so that a record the platform failed to
+    // write is never said to hold the readings.
+    const char* file = r.file;
+    r.file = nullptr;
+    if (!CloseRecord())
+        return false;
     if (r.cut == Cut::kStepFull)
-        Print("The record in %s ends at the step for %s: it %s (%d).\n", r.file,
+        Print("The record in %s ends at the step for %s: it %s (%d).\n", file,
               kLptPadLines[r.cut_line].name, CutText(r.cut), kTimelineChanges);
     else if (r.cut != Cut::kNone)
-        Print("The record in %s ends where the check %s.\n", r.file, CutText(r.cut));
+        Print("The record in %s ends where the check %s.\n", file, CutText(r.cut));
     else
-        Print("The readings are recorded in %s.\n", r.file);
-    const bool written = CloseRecord();
-    r.file = nullptr;
-    return written;
+        Print("The readings are recorded in %s.\n", file);
+    return true;
 }

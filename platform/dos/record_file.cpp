@@ -31,8 +31,11 @@ void WriteOut(const char* text, std::uint16_t length)
         g_error = DosWrite(g_handle, text, length);
 }
 
-void PutToRecord(char c, void*)
+// Each line end takes a CR too, which the record's bound must count.
+void PutToRecord(char c, void* line_ends)
 {
+    if (c == '\n')
+        ++*static_cast<int*>(line_ends);
     TextStreamPut(g_stream, c);
 }
 
@@ -98,9 +101,10 @@ int PrintRecord(const char* format, ...)
 {
     std::va_list ap;
     va_start(ap, format);
-    const int n = FormatTo(PutToRecord, nullptr, format, ap);
+    int line_ends = 0;
+    const int n = FormatTo(PutToRecord, &line_ends, format, ap);
     va_end(ap);
-    return n;
+    return n + line_ends;
 }
 
 void FlushRecord()

@@ -18,7 +18,7 @@ constexpr CheckForms kForms{"lptpad --check", "--buttons", "--record"};
 
 const std::string kHeader = "# lptpad 1.0.0: a record of the wiring check, lptpad --check 1\n"
                             "# Replay it: LPTPAD_SIM=<this file> lptpad --check 1\n"
-                            "# Times are microseconds from the program's start; every change of "
+                            "# Times are microseconds from the check's start; every change of "
                             "the\n# joystick's lines is as the check read it.\n";
 
 // A port at 0x378 that the survey finds standard, with its control

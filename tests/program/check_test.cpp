@@ -764,7 +764,8 @@ TEST(CheckRecord, ADosDeviceIsRefused)
 }
 
 // A disk that fills while the record is written: the check goes on to its
-// summary, and then the failure is said and the exit code is 1.
+// summary, and then the failure is said, with no line that calls the
+// record written, and the exit code is 1.
 TEST(CheckRecord, AFullDiskIsSaidAfterTheSummary)
 {
     const InFolder folder("full");
@@ -772,7 +773,7 @@ TEST(CheckRecord, AFullDiskIsSaidAfterTheSummary)
     const Traced t =
         RunCheck(kScenarios + "/" + right.scenario, {kCheckWord, "1", kRecordWord, kRecordName},
                  {"DOSRUN_DISK_FREE=200"});
-    EXPECT_EQ(t.run.out, Transcript(right) + RecordedLine(kRecordName));
+    EXPECT_EQ(t.run.out, Transcript(right));
     EXPECT_EQ(Joined(t.run.err),
               "lptpad: cannot write record file " + kRecordName + ": disk full\n");
     EXPECT_EQ(t.run.exit_code, 1);
@@ -823,7 +824,8 @@ void LimitFileSize()
 }
 
 // A record that cannot be written whole: the check goes on to its summary,
-// then the failure is one line and the exit code is 1.  Standard output
+// then the failure is one line, none calls the record written, and the
+// exit code is 1.  Standard output
 // goes to a pipe, which the limit on a file's size does not reach.
 TEST(CheckRecord, AFailedWriteIsSaidAfterTheSummary)
 {
@@ -846,7 +848,7 @@ TEST(CheckRecord, AFailedWriteIsSaidAfterTheSummary)
         run.out.append(buf, static_cast<std::size_t>(n));
     close(out[0]);
     WaitProgram(pid, &run);
-    EXPECT_EQ(run.out, Transcript(right) + RecordedLine(kRecordName));
+    EXPECT_EQ(run.out, Transcript(right));
     EXPECT_EQ(ReadFile(err_path),
               "lptpad: cannot write record file '" + kRecordName + "': File too large\n");
     EXPECT_EQ(run.exit_code, 1);
