@@ -33,7 +33,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/sim/scenario.h"
+#include "sim/scenario.h"
 #if LPTPAD_TEST_ON_LINUX
 #include "tests/support/pty.h"
 #endif
