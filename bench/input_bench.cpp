@@ -39,12 +39,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "backend/backend.h"
 #include "driver/lptpad.h"
 #include "input/debounce.h"
 #include "input/sampler.h"
-#include "platform/backend/backend.h"
-#include "platform/sim/scenario.h"
-#include "platform/sim/sim.h"
+#include "sim/scenario.h"
+#include "sim/sim.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "bench/counting_port.h"
 #include "driver/lptpad.h"
-#include "platform/sim/scenario.h"
-#include "platform/sim/sim.h"
 #include "portio/portio.h"
+#include "sim/scenario.h"
+#include "sim/sim.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sim/scenario.h"
-#include "platform/sim/sim.h"
+#include "sim/scenario.h"
+#include "sim/sim.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <getopt.h>
 
 #include "driver/lptpad.h"
+#include "formatting/quote.h"
 #include "input/debounce.h"
 #include "input/device.h"
 #include "input/sampler.h"
-#include "platform/common/command_line.h"
-#include "platform/strings/quote.h"
 #include "portio/lpt_registers.h"
+#include "runtime/command_line.h"
 #include "texts/version.h"
 
 namespace {
@@ -35,7 +35,8 @@ std::string HelpText()
         "SIGTERM, SIGHUP or another signal that would end it.\n"
         "\n"
         "  --rate HZ           samples per second, %d to %d (default %d)\n"
-        "  " LPTPAD_DEBOUNCE_OPTION " MS       bounce filter: a line's first change passes at once and\n"
+        "  " LPTPAD_DEBOUNCE_OPTION
+        " MS       bounce filter: a line's first change passes at once and\n"
         "                      its changes in the next MS ms are ignored; %d to %d\n"
         "                      (default %d), 0 turns it off\n"
         "  " LPTPAD_RELEASE_DELAY_OPTION " MS  drop-out filter: a line that goes back to rest is\n"

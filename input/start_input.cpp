@@ -6,7 +6,7 @@
 #include "platform/linux/kernel_port.h"
 #include "platform/posix/open_backend.h"
 #include "platform/posix/os.h"
-#include "platform/sim/sim.h"
+#include "sim/sim.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "platform/dos/bios_data.h"
 #include "platform/dos/micro_clock.h"
-#include "platform/x86/port_instructions.h"
 #include "portio/bios_table.h"
 #include "portio/lpt_registers.h"
 #include "portio/portio.h"
 #include "portio/services.h"
+#include "x86/port_instructions.h"
 
 namespace {
 

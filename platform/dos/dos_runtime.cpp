@@ -4,8 +4,11 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "platform/common/command_line.h"
-#include "platform/common/exit_routines.h"
+// The runtime shared with the host first: the order in which its inline
+// functions first appear here is the order they take in the program.
+#include "runtime/command_line.h"
+#include "runtime/exit_routines.h"
+
 #include "platform/dos/command_tail.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/format.h"

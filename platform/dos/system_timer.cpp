@@ -6,8 +6,8 @@
 
 #include "platform/dos/bios_data.h"
 #include "platform/dos/micro_clock.h"
-#include "platform/x86/port_instructions.h"
 #include "portio/services.h"
+#include "x86/port_instructions.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include "platform/linux/capabilities.h"
 #include "platform/linux/kernel_port.h"
 #include "platform/linux/ports.h"
+#include "platform/posix/os_shared.h"
 #include "platform/unix_pc/x86_backend.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 
 #include <climits>
 
-#include <fcntl.h>
 #include <sys/io.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -19,11 +19,6 @@ namespace {
 LinuxPorts g_ports;
 std::int16_t g_only;
 
-int SysOpen(const char* path, int flags)
-{
-    return open(path, flags | O_CLOEXEC);
-}
-
 int SysIoctl(int fd, unsigned long request)
 {
     return ioctl(fd, request);
@@ -32,7 +27,7 @@ int SysIoctl(int fd, unsigned long request)
 constexpr LinuxSys LinuxSystem()
 {
     LinuxSys sys{};
-    sys.open = SysOpen;
+    sys.open = OpenCloseOnExec;
     sys.pread = pread;
     sys.close = close;
     sys.ioperm = ioperm;

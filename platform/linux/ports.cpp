@@ -13,8 +13,8 @@
 
 #include <linux/ppdev.h>
 
-#include "platform/strings/hex.h"
-#include "platform/strings/quote.h"
+#include "formatting/hex.h"
+#include "formatting/quote.h"
 #include "platform/unix_pc/devmem_table.h"
 #include "portio/bios_table.h"
 

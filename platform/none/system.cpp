@@ -2,10 +2,7 @@
 // port, with nothing but POSIX.
 #include "platform/posix/os.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <unistd.h>
+#include "platform/posix/os_shared.h"
 
 bool OpenHardware(const char* name, PortBackend*, std::string* error)
 {
@@ -22,37 +19,14 @@ bool DropHardwareRights(const char*, std::string*)
     return true;
 }
 
-// Without a kernel's word on it, ids that differ are the mark of a setuid
-// or setgid start.
 bool StartedPrivileged()
 {
-    return getuid() != geteuid() || getgid() != getegid();
+    return RaisedIds();
 }
 
-// setreuid and setregid with the real id set the saved id too, so the
-// program cannot take the raised one back; the last step checks that.
 bool GiveUpRaisedRights(const char* name, std::string* error)
 {
-    const uid_t raised_uid = geteuid();
-    const gid_t raised_gid = getegid();
-    const char* failed = setregid(getgid(), getgid()) != 0   ? "setregid"
-                         : setreuid(getuid(), getuid()) != 0 ? "setreuid"
-                                                             : nullptr;
-    if (failed) {
-        const int err = errno;
-        *error = std::string("cannot give up the program's privileges for the simulated PC (") +
-                 failed + ": " + std::strerror(err) + "): run " + name +
-                 " without setuid or setgid for the simulated PC";
-        return false;
-    }
-    if ((raised_uid != getuid() && seteuid(raised_uid) == 0) ||
-        (raised_gid != getgid() && setegid(raised_gid) == 0)) {
-        *error = std::string("cannot give up the program's privileges for the simulated PC (a "
-                             "raised id can still be taken back): run ") +
-                 name + " without setuid or setgid for the simulated PC";
-        return false;
-    }
-    return true;
+    return GiveUpRaisedIds(name, error);
 }
 
 void WakeOnTime() {}

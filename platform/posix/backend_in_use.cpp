@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/backend/backend.h"
+#include "backend/backend.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/os.h"
 #include "portio/lpt_model.h"

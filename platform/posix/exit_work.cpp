@@ -4,11 +4,11 @@
 
 #include <unistd.h>
 
-#include "platform/common/exit_routines.h"
 #include "platform/posix/console.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/signals.h"
 #include "portio/services.h"
+#include "runtime/exit_routines.h"
 
 namespace {
 

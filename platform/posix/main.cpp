@@ -7,7 +7,6 @@
 
 #include <sys/stat.h>
 
-#include "platform/common/command_line.h"
 #include "platform/posix/console.h"
 #include "platform/posix/exit_work.h"
 #include "platform/posix/keyboard.h"
@@ -15,6 +14,7 @@
 #include "platform/posix/record_file.h"
 #include "platform/posix/startup.h"
 #include "portio/services.h"
+#include "runtime/command_line.h"
 #include "tester/lptpad_main.h"
 #include "texts/usage.h"
 #include "texts/version.h"

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "platform/common/exit_routines.h"
 #include "platform/posix/console.h"
 #include "platform/posix/exit_work.h"
 #include "platform/posix/os.h"
-#include "platform/sim/sim.h"
+#include "runtime/exit_routines.h"
+#include "sim/sim.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/backend/backend.h"
+#include "backend/backend.h"
 
 // The caller's own work that needs the program's rights, run once the
 // ports are held, and what undoes it should a later step of start-up fail.

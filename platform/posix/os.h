@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/backend/backend.h"
+#include "backend/backend.h"
 
 // Gains the right to use the machine's printer ports and fills in the
 // backend.  On failure nothing has been touched and *error holds one line

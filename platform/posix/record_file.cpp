@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/strings/quote.h"
+#include "formatting/quote.h"
 #include "portio/services.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 
-#include "platform/strings/table_text.h"
+#include "formatting/table_text.h"
 #include "portio/bios_table.h"
 
 namespace {

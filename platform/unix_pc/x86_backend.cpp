@@ -2,7 +2,7 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 
-#include "platform/x86/port_instructions.h"
+#include "x86/port_instructions.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/backend/backend.h"
+#include "backend/backend.h"
 #include "portio/lpt_registers.h"
 
 // A system's OpenHardware refuses with this where the processor is not a

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/common/exit_routines.h"
 #include "platform/dos/command_tail.h"
 #include "platform/dos/format.h"
 #include "platform/dos/micro_clock.h"
 #include "platform/dos/text_stream.h"
+#include "runtime/exit_routines.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include <fcntl.h>
-#if LPTPAD_TEST_ON_LINUX
+#if LPTPAD_TEST_BEYOND_POSIX
 #include <pty.h>
 #endif
 #include <sys/ioctl.h>
-#if LPTPAD_TEST_ON_LINUX
+#if LPTPAD_TEST_BEYOND_POSIX
 #include <sched.h>
 #include <sys/mount.h>
 #endif
@@ -33,8 +33,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/sim/scenario.h"
-#if LPTPAD_TEST_ON_LINUX
+#include "sim/scenario.h"
+#if LPTPAD_TEST_BEYOND_POSIX
 #include "tests/support/pty.h"
 #endif
 #include "tests/support/run_program.h"
@@ -440,7 +440,7 @@ TEST(DosRun, OutputIsWrittenPerPrintOnADeviceAndOnceTheLiveTestStartsToAFile)
     }
     unlink(path.c_str());
 
-#if LPTPAD_TEST_ON_LINUX
+#if LPTPAD_TEST_BEYOND_POSIX
     // A terminal, raw so that nothing is added to what the program writes.
     int master = -1;
     int slave = -1;
@@ -457,7 +457,7 @@ TEST(DosRun, OutputIsWrittenPerPrintOnADeviceAndOnceTheLiveTestStartsToAFile)
 #endif
 }
 
-#if LPTPAD_TEST_ON_LINUX
+#if LPTPAD_TEST_BEYOND_POSIX
 void CloseStdout()
 {
     close(1);
@@ -766,7 +766,7 @@ TEST(DosRun, TheProgramMustBeARegularFileThatFitsAndIsCheckedFirst)
         unlink(f.c_str());
 }
 
-#if LPTPAD_TEST_ON_LINUX
+#if LPTPAD_TEST_BEYOND_POSIX
 // dosrun asks lptpad's key test, which takes the terminal: a run ended by
 // a key gives it back exactly as it was, with nothing typed left for the
 // shell.
@@ -1147,7 +1147,7 @@ TEST(DosRun, AFullDiskIsAShortCount)
     }
 }
 
-#if LPTPAD_TEST_ON_LINUX
+#if LPTPAD_TEST_BEYOND_POSIX
 constexpr int kNoFullDisk = 77;
 
 // In the child: a disk of one page, filled, as the current folder, in a

@@ -10,10 +10,10 @@
 // standard error goes, as no shell of DOS redirects it.
 #include <cstdint>
 
-#include "platform/common/command_line.h"
 #include "platform/dos/bios_data.h"
 #include "portio/portio.h"
 #include "portio/services.h"
+#include "runtime/command_line.h"
 #include "tester/lptpad_main.h"
 
 namespace {

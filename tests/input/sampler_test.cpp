@@ -13,12 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "backend/backend.h"
 #include "driver/lptpad.h"
 #include "input/sampler.h"
-#include "platform/backend/backend.h"
 #include "platform/posix/signals.h"
-#include "platform/sim/scenario.h"
-#include "platform/sim/sim.h"
+#include "sim/scenario.h"
+#include "sim/sim.h"
 
 namespace {
 

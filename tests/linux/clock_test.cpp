@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/backend/backend.h"
-#include "platform/sim/scenario.h"
-#include "platform/sim/sim.h"
+#include "backend/backend.h"
 #include "portio/portio.h"
 #include "portio/services.h"
+#include "sim/scenario.h"
+#include "sim/sim.h"
 
 namespace {
 

@@ -492,7 +492,7 @@ TEST(EndToEnd, ScenarioMustBeARegularFileOfAtMostOneMebibyte)
         {fifo, "not a regular file"}, // and no wait for a writer
         {"/dev/zero", "not a regular file"},
         {big, "is larger than 1 MiB"},
-#if LPTPAD_TEST_ON_LINUX
+#if LPTPAD_TEST_BEYOND_POSIX
         // A regular file whose size reads 0 yet holds far more than 1 MiB.
         {"/proc/self/pagemap", "is larger than 1 MiB"},
         // A regular file that cannot be read from its start.
@@ -523,7 +523,7 @@ TEST(EndToEnd, AScenarioOfExactlyOneMebibyteIsRead)
 
 TEST(EndToEnd, TraceWriteFailureIsOneLineAndExitCodeOne)
 {
-#if LPTPAD_TEST_ON_LINUX
+#if LPTPAD_TEST_BEYOND_POSIX
     // A short trace fails only when it is flushed at exit, a long one while
     // the live test runs.
     const std::string long_run = TempPath("long.scn");
@@ -562,7 +562,7 @@ TEST(EndToEnd, TraceFifoIsRefusedWithoutAReaderAndWrittenWithOne)
                             "' is a FIFO that no program reads; start its reader first or name a "
                             "regular file for the trace\n");
 
-#if LPTPAD_TEST_ON_LINUX
+#if LPTPAD_TEST_BEYOND_POSIX
     // The read end is opened before the program starts, so that it finds a
     // reader; on Linux, poll on a FIFO that no writer has opened yet waits
     // for one instead of reporting a hang-up.

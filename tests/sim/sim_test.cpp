@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/sim/scenario.h"
-#include "platform/sim/sim.h"
 #include "portio/bios_table.h"
+#include "sim/scenario.h"
+#include "sim/sim.h"
 
 namespace {
 

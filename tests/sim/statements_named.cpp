@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/scenario.h"
+#include "sim/scenario.h"
 
 namespace {
 

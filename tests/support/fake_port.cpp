@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "driver/lptpad.h"
-#include "platform/strings/hex.h"
+#include "formatting/hex.h"
 #include "portio/portio.h"
 #include "portio/services.h"
 

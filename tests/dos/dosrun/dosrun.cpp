@@ -63,12 +63,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/backend/backend.h"
+#include "backend/backend.h"
+#include "formatting/quote.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/startup.h"
-#include "platform/sim/sim.h"
-#include "platform/strings/quote.h"
 #include "portio/bios_table.h"
+#include "sim/sim.h"
 
 namespace {
 

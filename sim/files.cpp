@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/sim/machine.h"
-#include "platform/sim/sim.h"
-#include "platform/sim/trace.h"
-#include "platform/strings/quote.h"
+#include "formatting/quote.h"
+#include "sim/machine.h"
+#include "sim/sim.h"
+#include "sim/trace.h"
 #include "texts/scenario_file.h"
 
 namespace {

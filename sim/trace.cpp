@@ -1,4 +1,4 @@
-#include "platform/sim/trace.h"
+#include "sim/trace.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/strings/quote.h"
+#include "formatting/quote.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/backend/backend.h"
-#include "platform/sim/scenario.h"
+#include "backend/backend.h"
+#include "sim/scenario.h"
 
 // machine is "demo" or the name of a scenario file; trace, when not null,
 // names a file that receives one line per port access and, at exit, the

@@ -1,4 +1,4 @@
-#include "platform/sim/scenario.h"
+#include "sim/scenario.h"
 
 // Every direction and button in turn, a third of a second each, over and
 // over, so that a person watching the live test sees each flag change.

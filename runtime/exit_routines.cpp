@@ -1,4 +1,4 @@
-#include "platform/common/exit_routines.h"
+#include "runtime/exit_routines.h"
 
 int AddExitRoutine(ExitRoutines& list, ExitRoutine routine)
 {

@@ -4,13 +4,13 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/sim/machine.h"
-#include "platform/sim/sim.h"
-#include "platform/sim/trace.h"
-#include "platform/strings/table_text.h"
+#include "formatting/table_text.h"
 #include "portio/bios_table.h"
 #include "portio/lpt_model.h"
 #include "portio/lpt_registers.h"
+#include "sim/machine.h"
+#include "sim/sim.h"
+#include "sim/trace.h"
 
 namespace {
 

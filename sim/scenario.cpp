@@ -1,4 +1,4 @@
-#include "platform/sim/scenario.h"
+#include "sim/scenario.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <set>
 #include <utility>
 
-#include "platform/strings/hex.h"
-#include "platform/strings/quote.h"
+#include "formatting/hex.h"
+#include "formatting/quote.h"
 #include "portio/bios_table.h"
 
 namespace {
