@@ -1,4 +1,5 @@
-// Reading the BIOS data area at segment 0x40 from real mode.
+// Reading memory outside the program's segment from real mode: the BIOS
+// data area at segment 0x40 above all.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +11,22 @@ constexpr std::uint16_t kBiosDataSegment = 0x40;
 constexpr std::uint16_t kTimerCountOffset = 0x6c;
 
 // FS is free in this program (the compiler never uses it), so it can point
-// at the BIOS data area without saving anything.  The read is volatile so
-// that every call reads the memory afresh, and it is one instruction of the
+// at any segment without saving anything.  The read is volatile so that
+// every call reads the memory afresh, and it is one instruction of the
 // value's size, so the timer's interrupt cannot fall between the two
 // halves of its count.
-template <typename Value> Value ReadBios(std::uint16_t offset)
+template <typename Value> Value ReadFar(std::uint16_t segment, std::uint16_t offset)
 {
     Value value;
     const std::uint32_t address = offset;
     __asm__ __volatile__("movw %w1, %%fs\n\t"
                          "mov%z0 %%fs:(%2), %0"
                          : "=r"(value)
-                         : "r"(kBiosDataSegment), "r"(address));
+                         : "r"(segment), "r"(address));
     return value;
+}
+
+template <typename Value> Value ReadBios(std::uint16_t offset)
+{
+    return ReadFar<Value>(kBiosDataSegment, offset);
 }

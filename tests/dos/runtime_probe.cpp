@@ -181,18 +181,6 @@ constexpr std::uint8_t kMonochromeMode = 7;
 constexpr std::uint16_t kMonochromeSegment = 0xb000;
 constexpr std::uint16_t kColourSegment = 0xb800;
 
-// As ReadBios does, through FS, which the compiler leaves alone.
-std::uint8_t ReadScreenByte(std::uint16_t segment, std::uint16_t offset)
-{
-    std::uint8_t value;
-    const std::uint32_t address = offset;
-    __asm__ __volatile__("movw %w1, %%fs\n\t"
-                         "movb %%fs:(%2), %0"
-                         : "=q"(value)
-                         : "r"(segment), "r"(address));
-    return value;
-}
-
 // Each row up to its last character that is not blank, and no blank rows
 // after the last that holds any.
 int ShowScreen()
@@ -204,8 +192,8 @@ int ShowScreen()
     const int rows = ReadBios<std::uint8_t>(kLastRowOffset) + 1;
     const std::uint16_t start = ReadBios<std::uint16_t>(kPageStartOffset);
     auto at = [&](int row, int column) {
-        return ReadScreenByte(segment,
-                              static_cast<std::uint16_t>(start + (row * columns + column) * 2));
+        return ReadFar<std::uint8_t>(
+            segment, static_cast<std::uint16_t>(start + (row * columns + column) * 2));
     };
     int used_rows = 0;
     for (int row = 0; row < rows; ++row) {
