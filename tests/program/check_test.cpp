@@ -27,7 +27,6 @@
 
 #include "tests/support/expected_file.h"
 #include "tests/support/run_program.h"
-#include "texts/version.h"
 
 namespace {
 
