@@ -931,11 +931,18 @@ TEST(CheckOutput, TheDemoSaysFirstThatItsStickDoesNotAnswer)
 // the bound.  (DOS runs nothing else, and the check there never rests.)
 TEST(CheckOutput, WaitingForTheUserTakesLittleProcessorTime)
 {
+    // The scenario's stick and key on real time: its stepped clock would
+    // take no time at all.
+    const std::string stepped = ReadFile(kScenarios + "/check-key.scn");
+    const std::size_t clock = stepped.find("clock step");
+    ASSERT_NE(clock, std::string::npos);
+    const std::string real_time = TempPath("key-real.scn");
+    std::ofstream(real_time) << stepped.substr(0, clock)
+                             << stepped.substr(stepped.find('\n', clock) + 1);
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid =
-        StartProgram({kCheckWord, "1"}, {"LPTPAD_SIM=" + kScenarios + "/check-key.scn"}, in, out);
+    const pid_t pid = StartProgram({kCheckWord, "1"}, {"LPTPAD_SIM=" + real_time}, in, out);
     close(in);
     close(out);
     int status = 0;
@@ -948,6 +955,7 @@ TEST(CheckOutput, WaitingForTheUserTakesLittleProcessorTime)
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the scenario's key ends the check";
     EXPECT_GE(wall.count(), 2.0) << "the key comes 2 s after start";
     EXPECT_LT(cpu, wall.count() / 2) << cpu << " s of CPU in " << wall.count() << " s";
+    unlink(real_time.c_str());
 }
 #endif
 
