@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "driver/lptpad.h"
 #include "tests/support/expected_file.h"
 #include "tests/support/run_program.h"
 
@@ -113,11 +114,15 @@ const char* const kPrompt[] = {
     "Press FIRE_1 and hold it",        "Press FIRE_2 and hold it",
     "Press FIRE_3 and hold it",        "Press FIRE_4 and hold it",
 };
-const char* const kAsked[] = {
-    "UP, pin 10 (ACK): ",      "DOWN, pin 12 (PAPER OUT): ",   "LEFT, pin 13 (SELECT): ",
-    "RIGHT, pin 15 (ERROR): ", "FIRE_1, pin 11 (BUSY): ",      "FIRE_2, pin 14 (AUTOFD): ",
-    "FIRE_3, pin 16 (INIT): ", "FIRE_4, pin 17 (SELECT IN): ",
-};
+// The head of a step's answer, "UP, pin 10 (ACK): ", where the timing
+// tests find their figures: the driver's table names the pin and signal,
+// and the expected files hold them to the wiring.
+std::string Asked(Line line)
+{
+    const LptPadLine& l = kLptPadLines[line];
+    return std::string(l.name) + ", pin " + std::to_string(l.signal->pin) + " (" + l.signal->name +
+           "): ";
+}
 
 // The summary's last line when each switch timed closed and opened clean:
 // lptpad-input's default covers it, where lptpad-input is built.
@@ -632,29 +637,29 @@ const std::string kBounced = "ok, bounced ";
 const TimingScript kTimingScripts[] = {
     {"check-timing.scn",
      {
-         {kAsked[kUp], kOkWord, 0},
-         {kAsked[kDown], kBounced, 1},
-         {std::string(kAsked[kDown]) + "bounced ", "bounced ", 1}, // when let go
-         {kAsked[kLeft], kBounced, 4},
-         {std::string(kAsked[kLeft]) + "bounced ", "bounced ", 4},
-         {kAsked[kRight], kBounced, 12},
-         {std::string(kAsked[kRight]) + "bounced ", "bounced ", 12},
-         {kAsked[kFire1], kOkWord, 0},
-         {std::string(kAsked[kFire1]) + "dropped", "dropped out for ", 0.5},
+         {Asked(kUp), kOkWord, 0},
+         {Asked(kDown), kBounced, 1},
+         {Asked(kDown) + "bounced ", "bounced ", 1}, // when let go
+         {Asked(kLeft), kBounced, 4},
+         {Asked(kLeft) + "bounced ", "bounced ", 4},
+         {Asked(kRight), kBounced, 12},
+         {Asked(kRight) + "bounced ", "bounced ", 12},
+         {Asked(kFire1), kOkWord, 0},
+         {Asked(kFire1) + "dropped", "dropped out for ", 0.5},
          {"Longest opening in a drop-out ", "Longest opening in a drop-out ", 0.5},
      },
      {}},
     {"check-timing-faults.scn",
      {
-         {kAsked[kUp], kOkWord, 0},
-         {kAsked[kDown], kOkWord, 0},
-         {std::string(kAsked[kDown]) + "bounced ", "bounced ", 3.3},
-         {kAsked[kLeft], kOkWord, 0},
-         {std::string(kAsked[kLeft]) + "pin 11", "moved too, for ", 2},
-         {kAsked[kRight], kBounced, 4.98},
-         {kAsked[kFire1], kBounced, 65},
+         {Asked(kUp), kOkWord, 0},
+         {Asked(kDown), kOkWord, 0},
+         {Asked(kDown) + "bounced ", "bounced ", 3.3},
+         {Asked(kLeft), kOkWord, 0},
+         {Asked(kLeft) + "pin 11", "moved too, for ", 2},
+         {Asked(kRight), kBounced, 4.98},
+         {Asked(kFire1), kBounced, 65},
      },
-     {std::string(kAsked[kUp]) + "let go before Let go"}},
+     {Asked(kUp) + "let go before Let go"}},
 };
 
 // The window the advice must give for the longest bounce it printed: the
@@ -696,8 +701,7 @@ std::string TimingFaults(const TimingScript& script, const Traced& t, double wit
     if (t.run.out.find("  " + window + "\n") == std::string::npos &&
         t.run.out.find(": " + window + "\n") == std::string::npos)
         faults += "no \"" + window + "\" for " + std::to_string(longest) + " ms\n";
-    const double up_drop =
-        FigureOf(t.run.out, std::string(kAsked[kUp]) + "dropped", "dropped out for ");
+    const double up_drop = FigureOf(t.run.out, Asked(kUp) + "dropped", "dropped out for ");
     if (up_drop >= 0 && (within_ms <= 0.1 || std::fabs(up_drop - 0.05) > within_ms + 1e-9))
         faults +=
             "UP's opening of 0.05 ms named as a drop-out of " + std::to_string(up_drop) + " ms\n";
