@@ -12,7 +12,10 @@
 # README must show the picture above the table, and the file must be
 # well-formed XML.
 #
-# The manual page's wiring table must say the same as the driver's.
+# The manual page's wiring table must say the same as the driver's, and
+# so must the examples in the prose of both: pins with their signals and
+# lines, the button lines of the control register, the bits an idle
+# interface reads and the four-button readings.
 #
 # cmake -DREADME=... -DMANUAL=... -DPICTURE=... -DXMLLINT=... -DLINES=<lptpad_print_lines>
 #       -P check_wiring.cmake
@@ -228,6 +231,264 @@ if(NOT manual_flags STREQUAL driver_flags)
 endif()
 if(errors)
   message(FATAL_ERROR "the wiring table of ${MANUAL} and the driver's line table disagree:${errors}")
+endif()
+
+# The prose says the same: the examples of the README and the manual page
+# name pins, signals, register bits and readings that follow from the
+# table, and a wrong one would send a user to the wrong pin.  What the
+# check reads: "pin N (SIGNAL)" and "pin N (SIGNAL, LINE)", the check's
+# "LINE, pin N (SIGNAL)", "the wires of A and B ... (pins N and M)", the
+# button lines read from the control register ("FIRE_2 to FIRE_4"), the
+# status bits an idle interface shows, the control bits of the
+# four-button reading with what a port that reads its pins shows, and
+# which bits are inverted.
+set(status_bits "")
+set(ctrl_bits "")
+set(ctrl_flags "")
+set(ctrl_inverted "")
+foreach(flag IN LISTS driver_flags)
+  string(REPLACE " " "_" key "${DRIVER_SIGNAL_${flag}}")
+  set(FLAG_OF_SIGNAL_${key} ${flag})
+  set(FLAG_OF_PIN_${DRIVER_PIN_${flag}} ${flag})
+  string(REGEX MATCH "^([a-z]+) bit ([0-9]+)$" _ "${DRIVER_REGISTER_${flag}}")
+  set(bit ${CMAKE_MATCH_2})
+  set(FLAG_OF_${CMAKE_MATCH_1}_BIT_${bit} ${flag})
+  if(CMAKE_MATCH_1 STREQUAL "status")
+    list(APPEND status_bits ${bit})
+  else()
+    list(APPEND ctrl_bits ${bit})
+    list(APPEND ctrl_flags ${flag})
+    if(DRIVER_ACTIVE_${flag} MATCHES "inverted")
+      list(APPEND ctrl_inverted ${bit})
+    endif()
+  endif()
+endforeach()
+list(SORT status_bits COMPARE NATURAL ORDER DESCENDING)
+list(GET status_bits 0 status_high)
+list(GET status_bits -1 status_low)
+list(SORT ctrl_bits COMPARE NATURAL)
+list(GET ctrl_bits 0 ctrl_low)
+list(GET ctrl_bits -1 ctrl_high)
+list(SORT ctrl_inverted COMPARE NATURAL)
+list(GET ctrl_flags 0 ctrl_first)
+list(GET ctrl_flags -1 ctrl_last)
+math(EXPR ctrl_mask "(1 << (${ctrl_high} - ${ctrl_low} + 1)) - 1")
+# What the four-button reading writes: the byte that pulls every button
+# line of the control register low (an inverted bit set, any other clear)
+# and the one that releases them all.
+set(ctrl_pull 0)
+set(ctrl_release 0)
+foreach(flag IN LISTS ctrl_flags)
+  string(REGEX MATCH "[0-9]+$" bit "${DRIVER_REGISTER_${flag}}")
+  if(DRIVER_ACTIVE_${flag} MATCHES "inverted")
+    math(EXPR ctrl_pull "${ctrl_pull} | (1 << ${bit})" OUTPUT_FORMAT HEXADECIMAL)
+  else()
+    math(EXPR ctrl_release "${ctrl_release} | (1 << ${bit})" OUTPUT_FORMAT HEXADECIMAL)
+  endif()
+endforeach()
+math(EXPR ctrl_pull "${ctrl_pull}" OUTPUT_FORMAT HEXADECIMAL)
+math(EXPR ctrl_release "${ctrl_release}" OUTPUT_FORMAT HEXADECIMAL)
+# As the program and the prose write a byte: 0x0a.
+function(byte_text out value)
+  math(EXPR value "${value}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX REPLACE "^0x" "" digits "${value}")
+  string(LENGTH "${digits}" n)
+  if(n LESS 2)
+    set(digits "0${digits}")
+  endif()
+  string(TOLOWER "0x${digits}" value)
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+byte_text(ctrl_pull ${ctrl_pull})
+byte_text(ctrl_release ${ctrl_release})
+# Each status bit from the highest down as an idle interface reads it: a
+# switch that is open leaves its pin high, which an inverted bit reads 0.
+set(idle "")
+foreach(bit RANGE ${status_high} ${status_low} -1)
+  set(flag "${FLAG_OF_status_BIT_${bit}}")
+  if(flag STREQUAL "")
+    list(APPEND idle "?")
+  elseif(DRIVER_ACTIVE_${flag} MATCHES "inverted")
+    list(APPEND idle 0)
+  else()
+    list(APPEND idle 1)
+  endif()
+endforeach()
+string(REPLACE ";" " " idle "${idle}")
+
+# The faults of the prose in text_var, named as in what, go to errors_var.
+function(check_prose text_var what errors_var)
+  set(text "${${text_var}}")
+  # One line of words: the markup's escapes and breaks out of the way.
+  string(REPLACE "\\&" "" text "${text}")
+  string(REPLACE "`" "" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+  set(errors "")
+
+  string(REGEX MATCHALL "pin [0-9]+ \\([A-Z][A-Z ]*[A-Z](, [A-Z]+(_[0-9]+)?)?\\)" all "${text}")
+  foreach(said IN LISTS all)
+    string(REGEX MATCH "pin ([0-9]+) \\(([A-Z][A-Z ]*[A-Z])(, ([A-Z]+(_[0-9]+)?))?\\)" _ "${said}")
+    set(pin ${CMAKE_MATCH_1})
+    set(signal "${CMAKE_MATCH_2}")
+    set(flag "${CMAKE_MATCH_4}")
+    string(REPLACE " " "_" key "${signal}")
+    set(want "")
+    if(NOT flag STREQUAL "")
+      if(DEFINED DRIVER_PIN_${flag})
+        set(want "pin ${DRIVER_PIN_${flag}} (${DRIVER_SIGNAL_${flag}}, ${flag})")
+      endif()
+    elseif(DEFINED FLAG_OF_SIGNAL_${key})
+      set(line ${FLAG_OF_SIGNAL_${key}})
+      set(want "pin ${DRIVER_PIN_${line}} (${signal})")
+    elseif(DEFINED FLAG_OF_PIN_${pin})
+      set(line ${FLAG_OF_PIN_${pin}})
+      set(want "pin ${pin} (${DRIVER_SIGNAL_${line}})")
+    endif()
+    if(want STREQUAL "")
+      string(APPEND errors "\n  ${what} says \"${said}\", which is no line of the driver's table")
+    elseif(NOT said STREQUAL want)
+      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table ${want}")
+    endif()
+  endforeach()
+
+  string(REGEX MATCHALL "[A-Z]+(_[0-9]+)?, pin [0-9]+ \\(" all "${text}")
+  foreach(said IN LISTS all)
+    string(REGEX MATCH "^([A-Z_0-9]+), pin ([0-9]+)" _ "${said}")
+    if(NOT "${DRIVER_PIN_${CMAKE_MATCH_1}}" STREQUAL "${CMAKE_MATCH_2}")
+      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table has "
+                           "${CMAKE_MATCH_1} on pin ${DRIVER_PIN_${CMAKE_MATCH_1}}")
+    endif()
+  endforeach()
+
+  string(REGEX MATCHALL "wires of [A-Z_0-9]+ and [A-Z_0-9]+ [a-z ]+\\(pins [0-9]+ and [0-9]+\\)" all
+               "${text}")
+  foreach(said IN LISTS all)
+    string(REGEX MATCH "of ([A-Z_0-9]+) and ([A-Z_0-9]+) .*pins ([0-9]+) and ([0-9]+)" _ "${said}")
+    if(NOT "${DRIVER_PIN_${CMAKE_MATCH_1}} ${DRIVER_PIN_${CMAKE_MATCH_2}}" STREQUAL
+       "${CMAKE_MATCH_3} ${CMAKE_MATCH_4}")
+      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table has pins "
+                           "${DRIVER_PIN_${CMAKE_MATCH_1}} and ${DRIVER_PIN_${CMAKE_MATCH_2}}")
+    endif()
+  endforeach()
+
+  string(REGEX MATCHALL "FIRE_[0-9]+ to FIRE_[0-9]+" all "${text}")
+  foreach(said IN LISTS all)
+    if(NOT said STREQUAL "${ctrl_first} to ${ctrl_last}")
+      string(APPEND errors "\n  ${what} says \"${said}\", the lines read from the control "
+                           "register are ${ctrl_first} to ${ctrl_last}")
+    endif()
+  endforeach()
+
+  # The four-button reading: the byte written, the control bits of the
+  # buttons, what the register read there, and what the byte written
+  # shows on a port that reads its pins.
+  string(REGEX MATCHALL "after 0x[0-9a-f]+ the control register read 0x[0-9a-f]+, bits [0-9]+ to [0-9]+ = [0-9]+ where a port that reads its pins shows [0-9]+" all "${text}")
+  foreach(said IN LISTS all)
+    string(REGEX MATCH "after (0x[0-9a-f]+) .* read (0x[0-9a-f]+), bits ([0-9]+) to ([0-9]+) = ([0-9]+) .* shows ([0-9]+)" _ "${said}")
+    # Either reading may be the one that failed.
+    set(written ${CMAKE_MATCH_1})
+    if(NOT written STREQUAL ctrl_release)
+      set(written ${ctrl_pull})
+    endif()
+    math(EXPR read "(${CMAKE_MATCH_2} >> ${ctrl_low}) & ${ctrl_mask}")
+    math(EXPR shows "(${written} >> ${ctrl_low}) & ${ctrl_mask}")
+    set(want "after ${written} the control register read ${CMAKE_MATCH_2}, bits ${ctrl_low} to ${ctrl_high} = ${read} where a port that reads its pins shows ${shows}")
+    if(NOT said STREQUAL want)
+      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table \"${want}\"")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "writes 0x[0-9a-f]+[^0-9]*bits [0-9]+–[0-9]+ must read [0-9]+" all "${text}")
+  foreach(said IN LISTS all)
+    string(REGEX MATCH "writes (0x[0-9a-f]+)([^0-9]*)bits ([0-9]+)–([0-9]+) must read ([0-9]+)" _ "${said}")
+    set(between "${CMAKE_MATCH_2}")
+    if(between MATCHES "releases")
+      set(written ${ctrl_release})
+    else()
+      set(written ${ctrl_pull})
+    endif()
+    math(EXPR shows "(${written} >> ${ctrl_low}) & ${ctrl_mask}")
+    set(want "writes ${written}${between}bits ${ctrl_low}–${ctrl_high} must read ${shows}")
+    if(NOT said STREQUAL want)
+      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table \"${want}\"")
+    endif()
+  endforeach()
+
+  # The status bits of the lines, and how an idle interface reads them.
+  string(REGEX MATCHALL "status bits [0-9]+ to [0-9]+ (as|read|are) " all "${text}")
+  string(REGEX MATCHALL "status register reads 0x[0-9a-f]+: bits [0-9]+ to [0-9]+ " more "${text}")
+  foreach(said IN LISTS all more)
+    string(REGEX MATCH "bits ([0-9]+) to ([0-9]+)" _ "${said}")
+    if(NOT "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}" STREQUAL "${status_high} ${status_low}")
+      string(APPEND errors "\n  ${what} says \"${said}\", the lines' status bits are "
+                           "${status_high} to ${status_low}")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "(nothing attached reads status bits [0-9]+ to [0-9]+ as|an idle interface shows) [01?]( [01?])*" all "${text}")
+  foreach(said IN LISTS all)
+    string(REGEX MATCH "[01?]( [01?])*$" bits "${said}")
+    if(NOT bits STREQUAL idle)
+      string(APPEND errors "\n  ${what} says \"${said}\", an idle interface reads ${idle}")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "status register reads 0x[0-9a-f]+: bits [0-9]+ to [0-9]+ are [01]( [01])*" all "${text}")
+  foreach(said IN LISTS all)
+    string(REGEX MATCH "reads (0x[0-9a-f]+): .* are ([01 ]+)$" _ "${said}")
+    set(value ${CMAKE_MATCH_1})
+    set(said_bits "${CMAKE_MATCH_2}")
+    set(bits "")
+    foreach(bit RANGE ${status_high} ${status_low} -1)
+      math(EXPR b "(${value} >> ${bit}) & 1")
+      list(APPEND bits ${b})
+    endforeach()
+    string(REPLACE ";" " " bits "${bits}")
+    if(NOT said_bits STREQUAL bits)
+      string(APPEND errors "\n  ${what} says \"${said}\", whose bits are ${bits}")
+    endif()
+  endforeach()
+
+  # Which bits are read inverted.
+  string(REGEX MATCHALL "[Ss]tatus bit [0-9]+ reads the inverse of the [A-Z ]+ pin" all "${text}")
+  foreach(said IN LISTS all)
+    string(REGEX MATCH "bit ([0-9]+) reads the inverse of the ([A-Z ]+) pin" _ "${said}")
+    string(REPLACE " " "_" key "${CMAKE_MATCH_2}")
+    set(line "${FLAG_OF_SIGNAL_${key}}")
+    if(line STREQUAL "" OR NOT "${DRIVER_REGISTER_${line}}" STREQUAL "status bit ${CMAKE_MATCH_1}"
+       OR NOT DRIVER_ACTIVE_${line} MATCHES "inverted")
+      string(APPEND errors "\n  ${what} says \"${said}\", which the driver's table does not have")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "control bits [0-9]+ and [0-9]+ are inverted between register and pin" all "${text}")
+  foreach(said IN LISTS all)
+    string(REGEX MATCH "bits ([0-9]+) and ([0-9]+)" _ "${said}")
+    if(NOT "${CMAKE_MATCH_1};${CMAKE_MATCH_2}" STREQUAL "${ctrl_inverted}")
+      string(REPLACE ";" " and " inverted "${ctrl_inverted}")
+      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table inverts control bits ${inverted}")
+    endif()
+  endforeach()
+  set(${errors_var} "${errors}" PARENT_SCOPE)
+endfunction()
+
+file(READ "${MANUAL}" manual)
+set(errors "")
+foreach(doc readme manual)
+  check_prose(${doc} "the ${doc}" found)
+  string(APPEND errors "${found}")
+endforeach()
+if(errors)
+  string(REPLACE "the readme" "the README" errors "${errors}")
+  message(FATAL_ERROR "the prose of ${README} or ${MANUAL} contradicts the driver's line table:${errors}")
+endif()
+
+# The check must see a README whose example puts a line on another pin,
+# or it is checking nothing.
+string(REGEX MATCH "pin [0-9]+ \\(" first_pin "${readme}")
+string(REGEX MATCH "[0-9]+" n "${first_pin}")
+math(EXPR wrong "${n} + 1")
+string(REPLACE "${first_pin}" "pin ${wrong} (" wrong_readme "${readme}")
+check_prose(wrong_readme "the README" found)
+if(NOT found)
+  message(FATAL_ERROR "the check of the prose passes a README that says \"pin ${wrong} (\" for \"${first_pin}\"")
 endif()
 
 # The comparison must see a driver's table that swaps two lines' pins.

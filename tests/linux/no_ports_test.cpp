@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/expected_file.h"
 #include "tests/support/run_program.h"
-#include "texts/version.h"
 
 namespace {
 
@@ -32,24 +32,8 @@ TEST(LinuxNoPorts, ReportsFourAbsentPortsAndThatPort1DoesNotExist)
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_code, 1);
     // Where it looked, and what to do on a machine without a port.
-    EXPECT_EQ(run.err, "lptpad: there is no /dev/mem, so the BIOS table could not be read\n"
-                       "lptpad: the kernel lists no printer ports: the parport_pc module is not "
-                       "loaded: modprobe parport_pc\n"
-                       "lptpad: this machine shows no printer port at all; LPTPAD_SIM=demo runs "
-                       "the program on a simulated PC\n");
-    EXPECT_EQ(run.out,
-              "lptpad " LPTPAD_VERSION ", digital joystick interface test for the printer port\n"
-              "\n"
-              "This program will test the digital joystick interface. Make sure the\n"
-              "joystick is centred and that the fire button(s) are not pressed before\n"
-              "running this program. Read the documentation for troubleshooting tips.\n"
-              "\n"
-              "Parallel port 1 does not exist\n"
-              "Parallel port 2 does not exist\n"
-              "Parallel port 3 does not exist\n"
-              "Parallel port 4 does not exist\n"
-              "\n"
-              "error, parallel port 1 does not exist\n");
+    ExpectMatchesFile(run.err, std::string(LPTPAD_EXPECTED) + "/no_ports.err.txt");
+    ExpectMatchesFile(run.out, std::string(LPTPAD_EXPECTED) + "/no_ports.txt");
 }
 
 std::string StatusField(const std::string& status, const std::string& name)

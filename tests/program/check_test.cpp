@@ -25,8 +25,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "driver/lptpad.h"
+#include "tests/support/expected_file.h"
 #include "tests/support/run_program.h"
-#include "texts/version.h"
 
 namespace {
 
@@ -104,42 +105,6 @@ const std::string kButtonsWord = "--buttons";
 const std::string kRecordWord = "--record";
 #endif
 
-// What the run prints before the check: the scenarios' one port at 0x378,
-// bidirectional or not, then the verdict and the register dump.
-std::string HeadWith(bool bidirectional, const std::string& verdict, const std::string& status,
-                     const std::string& ctrl)
-{
-    const std::string survey =
-        bidirectional ? "Parallel port 1 (0x378) is bidirectional using control port bit 5\n"
-                      : "Parallel port 1 (0x378) is non-bidirectional or in standard mode\n";
-    return "lptpad " LPTPAD_VERSION ", digital joystick interface test for the printer port\n\n"
-           "This program will test the digital joystick interface. Make sure the\n"
-           "joystick is centred and that the fire button(s) are not pressed before\n"
-           "running this program. Read the documentation for troubleshooting tips.\n\n" +
-           survey +
-           "Parallel port 2 does not exist\n"
-           "Parallel port 3 does not exist\n"
-           "Parallel port 4 does not exist\n\n" +
-           verdict + "DataRegAddr   = 0x378 (0xff)\nStatusRegAddr = 0x379 (" + status +
-           ")\nCtrlRegAddr   = 0x37a (" + ctrl + ")\n";
-}
-
-std::string Verdict(int buttons)
-{
-    return "Support for " + std::to_string(buttons) + " button joystick detected\n";
-}
-
-// The scenarios' four-button port, or their one-button port (standard,
-// control register a constant 0xc4).
-std::string Head(int buttons)
-{
-    return HeadWith(buttons == 4, Verdict(buttons), "0x7f", "0xc4");
-}
-
-const std::string kCheckHeader =
-    "\nWiring check: do what each line asks and hold it until the answer shows.\n"
-    "Hit any key to stop the check.\n\n";
-
 // The lines in the order they are asked for, with the wiring's pins and
 // signals.
 enum Line { kUp, kDown, kLeft, kRight, kFire1, kFire2, kFire3, kFire4 };
@@ -149,51 +114,16 @@ const char* const kPrompt[] = {
     "Press FIRE_1 and hold it",        "Press FIRE_2 and hold it",
     "Press FIRE_3 and hold it",        "Press FIRE_4 and hold it",
 };
-const char* const kAsked[] = {
-    "UP, pin 10 (ACK): ",      "DOWN, pin 12 (PAPER OUT): ",   "LEFT, pin 13 (SELECT): ",
-    "RIGHT, pin 15 (ERROR): ", "FIRE_1, pin 11 (BUSY): ",      "FIRE_2, pin 14 (AUTOFD): ",
-    "FIRE_3, pin 16 (INIT): ", "FIRE_4, pin 17 (SELECT IN): ",
-};
-
-// One step: the prompt, the answer (its lines after the head), the request
-// to let go and what that brought.
-std::string Step(Line line, const std::string& answer, const std::string& after_let_go = "")
+// The head of a step's answer, "UP, pin 10 (ACK): ", where the timing
+// tests find their figures: the driver's table names the pin and signal,
+// and the expected files hold them to the wiring.
+std::string Asked(Line line)
 {
-    return std::string(kPrompt[line]) + "\n" + kAsked[line] + answer + "\nLet go\n" + after_let_go;
+    const LptPadLine& l = kLptPadLines[line];
+    return std::string(l.name) + ", pin " + std::to_string(l.signal->pin) + " (" + l.signal->name +
+           "): ";
 }
 
-// A line answered right, with its switch clean, and the half second of
-// holding it after that.
-const char kOkHeld[] = "ok, no bounce\nKeep holding";
-
-std::string Ok(Line line)
-{
-    return Step(line, kOkHeld);
-}
-
-std::string OkFrom(Line first, Line last)
-{
-    std::string out;
-    for (int i = first; i <= last; ++i)
-        out += Ok(static_cast<Line>(i));
-    return out;
-}
-
-// A line of an answer or of the summary: the head, then what was found.
-std::string Said(Line line, const std::string& found)
-{
-    return kAsked[line] + found + "\n";
-}
-
-const char kTouching[] = " moved together\n  two wires touching, or a switch that closes two";
-const char kNothing[] = "nothing moved in 10 s";
-const char kOpen[] = "nothing moved in 10 s\n  an open wire, or a broken switch";
-const char kUnsteady[] = "never settled: a loose wire or a dirty switch";
-const char kHeldCause[] = "  a stuck switch, or a wire touching ground\n";
-const char kDoubles[] = "  over 5 ms: a game may take one push for two (double presses)";
-const char kDropOut[] = "dropped out for 0.5 ms while held";
-const char kMovedToo[] = "pin 11 (BUSY) moved too, for 2.0 ms";
-const char kBrushing[] = "  two wires brushing inside the stick, or a push that slipped";
 // The summary's last line when each switch timed closed and opened clean:
 // lptpad-input's default covers it, where lptpad-input is built.
 #if defined(LPTPAD_INPUT_PROGRAM_BUILT) && !defined(LPTPAD_COM)
@@ -217,45 +147,47 @@ std::string Delay(int ms)
     return "a release delay of " + std::to_string(ms) + " ms bridges it.";
 }
 #endif
-const std::string kNoBounce = "No bounce seen: " + kDefaultCovers + "\n";
-const char kStoppedNoWindow[] = "No debounce window advised: the check was stopped by a key.\n";
-const char kUnsettledNoWindow[] = "No debounce window advised: a line never settled.\n";
-// The plug drawn after a summary with a fault, from the solder side: pin 1
-// at the right of the wider row, each pin four columns wide, the pins at
-// fault marked and the ground pins, 18 to 25, shown.
-std::string Plug(const std::vector<int>& at_fault)
+
+// One expected file of each case serves every build: what a build words its
+// own way, the button option and the advice of lptpad-input where that is
+// built, stands in the file as a placeholder.
+const std::vector<Placeholder> kWords = {
+    {"@BUTTONS@", kButtonsWord},
+    {"@DEFAULT_DEBOUNCE@", kDefaultCovers},
+    {"@DEBOUNCE_13@", Window(13)},
+    {"@RELEASE_DELAY_1@", Delay(1)},
+};
+
+// A case's whole standard output, or with ".err" its standard error (on
+// DOS with the continuations joined), as tests/program/expected/check
+// keeps them.
+std::string CaseFile(const std::string& name, const char* stream = "")
 {
-    const auto mark = [&](int pin) {
-        return std::find(at_fault.begin(), at_fault.end(), pin) != at_fault.end() ? '*'
-               : pin >= 18                                                        ? 'G'
-                                                                                  : ' ';
-    };
-    const auto row = [&](int indent, int from, int to) {
-        std::string pins(static_cast<std::size_t>(indent), ' ');
-        std::string marks = pins;
-        for (int pin = from; pin >= to; --pin) {
-            const std::string number = std::to_string(pin);
-            pins += std::string(4 - number.size(), ' ') + number;
-            marks += std::string(3, ' ') + mark(pin);
-        }
-        marks.erase(marks.find_last_not_of(' ') + 1);
-        return pins + "\n" + marks + "\n";
-    };
-    return "\nThe plug from the side where the wires are soldered, pin 1 at the top\n"
-           "right; * marks a pin at fault above, G a ground pin:\n" +
-           row(1, 13, 1) + row(3, 25, 14);
+    return std::string(LPTPAD_EXPECTED) + "/check/" + name + stream + ".txt";
 }
 
-const char kPluggedHint[] = "(If the joystick is not plugged in, hit a key to stop the check.)\n";
+std::string Transcript(const std::string& name)
+{
+    return ExpectedText(CaseFile(name), kWords);
+}
+
+std::string Err(const std::string& name)
+{
+    return ExpectedText(CaseFile(name, ".err"), kWords);
+}
+
+// What the run prints before the check: the survey, the verdict and the
+// register dump of the scenarios' four-button port.
+std::string FourButtonHead()
+{
+    const std::string right = Transcript("right");
+    return right.substr(0, right.find("\nWiring check: "));
+}
 
 struct Case {
-    const char* name;
+    const char* name; // its expected files' too
     const char* scenario;
-    std::string head;  // all before the check
-    std::string steps; // the transcript between the check's header and the summary
-    std::string summary;
     int exit_code;
-    std::string err = "";
     std::vector<std::string> more = {}; // after the port number
     // The trace of a run over 20 s is too long to walk on DOS, where every
     // pass samples.
@@ -263,231 +195,50 @@ struct Case {
     bool checked = true; // false when refused before the check
 };
 
-const std::string kOneButtonDiagnosis =
-    "lptpad: four buttons ruled out: after 0x0a the control register read 0xc4, bits 1 to 3 = 2 "
-    "where a port that reads its pins shows 5; it reads a constant or drives those lines "
-    "push-pull, so FIRE_2 to FIRE_4 cannot be seen: try another port mode (standard or PS/2) in "
-    "the firmware setup\n";
-const std::string kFire2Held =
-    "pin 14 (AUTOFD, FIRE_2) reads pressed: a stuck switch, or a wire touching ground";
-const std::string kHeldButtonHead = HeadWith(false, Verdict(1), "0x7f", "0xc6");
-const std::string kLeftHeldErr =
-    "lptpad: with 0xff on the data lines the status register reads 0x6f: bits 7 to 3 are 0 1 1 0 "
-    "1, an idle interface shows 0 1 1 1 1\n"
-    "lptpad: pin 13 (SELECT, LEFT) is low; idle it is high\n"
-    "lptpad: likely cause: a direction or button held, or a shorted switch or a grounded line in "
-    "the plug\n";
-
 const Case kCases[] = {
-    {"right", "check-right.scn", Head(4), OkFrom(kUp, kFire4),
-     std::string("8 of 8 lines right.\n") + kNoBounce, 0},
+    {"right", "check-right.scn", 0},
     // A slip of the hand cannot be told from a wire on the wrong pin by one
     // step, so each such answer names both; two steps that saw each
     // other's line are the swap.
-    {"swapped", "check-swapped.scn", Head(4),
-     Step(kUp, "pin 12 (PAPER OUT) moved instead\n"
-               "  its wire is on DOWN's pin, unless the stick went DOWN by mistake") +
-         Step(kDown, "pin 10 (ACK) moved instead\n"
-                     "  its wire is on UP's pin, unless the stick went UP by mistake") +
-         OkFrom(kLeft, kFire4),
-     "6 of 8 lines right.\n" + Said(kUp, "pin 12 (PAPER OUT) moved instead") +
-         Said(kDown, "pin 10 (ACK) moved instead") +
-         "The wires of UP and DOWN are swapped (pins 10 and 12).\n" + kNoBounce + Plug({10, 12}),
-     1},
-    {"wrong_pin", "check-wrong-pin.scn", Head(4),
-     OkFrom(kUp, kDown) +
-         Step(kLeft, "pin 11 (BUSY) moved instead\n"
-                     "  its wire is on FIRE_1's pin, unless FIRE_1 was pressed by mistake") +
-         OkFrom(kRight, kFire4),
-     "7 of 8 lines right.\n" + Said(kLeft, "pin 11 (BUSY) moved instead") + kNoBounce +
-         Plug({13, 11}),
-     1},
-    {"touching", "check-touching.scn", Head(4),
-     OkFrom(kUp, kLeft) + Step(kRight, std::string("pins 15 and 11") + kTouching) +
-         Step(kFire1, std::string("pins 15 and 11") + kTouching) + OkFrom(kFire2, kFire4),
-     "6 of 8 lines right.\n" + Said(kRight, "pins 15 and 11 moved together") +
-         Said(kFire1, "pins 15 and 11 moved together") +
-         "The wires of RIGHT and FIRE_1 touch (pins 15 and 11).\n" + kNoBounce + Plug({15, 11}),
-     1},
+    {"swapped", "check-swapped.scn", 1},
+    {"wrong_pin", "check-wrong-pin.scn", 1},
+    {"touching", "check-touching.scn", 1},
     // The one ten-second wait for a line that never moves.
-    {"open", "check-open.scn", Head(4), OkFrom(kUp, kFire3) + Step(kFire4, kOpen),
-     "7 of 8 lines right.\n" + Said(kFire4, kNothing) + kNoBounce + Plug({17}), 1},
+    {"open", "check-open.scn", 1},
     // The one ten-second wait for a line that never comes back; the check
     // goes on with the stuck line left out of the later readings.
-    {"stuck", "check-stuck.scn", Head(4),
-     OkFrom(kUp, kFire1) +
-         Step(kFire2, kOkHeld, Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
-         OkFrom(kFire3, kFire4),
-     "7 of 8 lines right.\n" + Said(kFire2, "still held 10 s after Let go") + kNoBounce +
-         Plug({14}),
-     1},
-    {"key", "check-key.scn", Head(4), OkFrom(kUp, kDown) + kPrompt[kLeft] + "\n",
-     "2 of 8 lines right; stopped by a key.\n" + Said(kLeft, "not checked: stopped by a key") +
-         Said(kRight, "not checked: stopped by a key") +
-         Said(kFire1, "not checked: stopped by a key") +
-         Said(kFire2, "not checked: stopped by a key") +
-         Said(kFire3, "not checked: stopped by a key") +
-         Said(kFire4, "not checked: stopped by a key") + kStoppedNoWindow,
-     1},
-    {"one_button", "check-one-button.scn", Head(1), OkFrom(kUp, kFire1),
-     std::string("5 of 5 lines right.\n"
-                 "FIRE_2 to FIRE_4 not checked: this port cannot read its control lines.\n") +
-         kNoBounce,
-     0, kOneButtonDiagnosis},
-    {"one_button_asked_one",
-     "check-one-button.scn",
-     Head(1),
-     OkFrom(kUp, kFire1),
-     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n" + kNoBounce,
-     0,
-     kOneButtonDiagnosis,
-     {kButtonsWord, "1"}},
+    {"stuck", "check-stuck.scn", 1},
+    {"key", "check-key.scn", 1},
+    {"one_button", "check-one-button.scn", 0},
+    {"one_button_asked_one", "check-one-button.scn", 0, {kButtonsWord, "1"}},
     // 1: an extra button held from power-on is named, never passed.
-    {"held_button", "check-held-button.scn", kHeldButtonHead,
-     OkFrom(kUp, kFire1) + Said(kFire2, "not checked: it reads held from the start"),
-     "5 of 6 lines right.\n" + Said(kFire2, "reads held from the start") +
-         "FIRE_2 to FIRE_4 not checked: a held button makes this a one-button port.\n" + kNoBounce +
-         Plug({14}),
-     1, "lptpad: " + kFire2Held + "\n"},
-    {"held_button_four",
-     "check-held-button.scn",
-     kHeldButtonHead,
-     "",
-     "",
-     1,
-     "lptpad: " + kFire2Held + "\nlptpad: " + kButtonsWord + " 4 refused: " + kFire2Held + "\n",
-     {kButtonsWord, "4"},
-     true,
-     false},
-    {"cannot_read_four",
-     "check-one-button.scn",
-     Head(1),
-     "",
-     "",
-     1,
-     kOneButtonDiagnosis + "lptpad: " + kButtonsWord +
-         " 4 refused: this port cannot read its control lines\n",
-     {kButtonsWord, "4"},
-     true,
-     false},
+    {"held_button", "check-held-button.scn", 1},
+    {"held_button_four", "check-held-button.scn", 1, {kButtonsWord, "4"}, true, false},
+    {"cannot_read_four", "check-one-button.scn", 1, {kButtonsWord, "4"}, true, false},
     // 2: a key while the last line is let go: its release was not seen.
-    {"key_release", "check-key-release.scn", Head(4), OkFrom(kUp, kFire4),
-     "7 of 8 lines right; stopped by a key.\n" +
-         Said(kFire4, "not seen to come back: stopped by a key") + kStoppedNoWindow,
-     1},
+    {"key_release", "check-key-release.scn", 1},
     // 3 and 4: a line that changes every 10 ms while held, and one that
     // does so once let go, for longer than the check waits.
-    {"unsteady",
-     "check-unsteady.scn",
-     Head(4),
-     OkFrom(kUp, kDown) + Step(kLeft, kUnsteady) + Ok(kRight) +
-         Step(kFire1, kOkHeld, Said(kFire1, kUnsteady)) + OkFrom(kFire2, kFire4),
-     "6 of 8 lines right.\n" + Said(kLeft, kUnsteady) + Said(kFire1, kUnsteady) +
-         kUnsettledNoWindow + Plug({13, 11}),
-     1,
-     "",
-     {},
-     false},
+    {"unsteady", "check-unsteady.scn", 1, {}, false},
     // 5: a port that reads back its control latch passes detection.
-    {"latch",
-     "check-latch.scn",
-     Head(4),
-     OkFrom(kUp, kFire1) + Step(kFire2, kOpen) + Step(kFire3, kOpen) + kPluggedHint +
-         Step(kFire4, kOpen),
-     "5 of 8 lines right.\n" + Said(kFire2, kNothing) + Said(kFire3, kNothing) +
-         Said(kFire4, kNothing) + "FIRE_2 to FIRE_4 all silent: a one-button stick (then " +
-         kButtonsWord +
-         " 1), or a port\n"
-         "  that reads back its control latch (try another port mode in its setup).\n" +
-         kNoBounce + Plug({14, 16, 17}),
-     1,
-     "",
-     {},
-     false},
+    {"latch", "check-latch.scn", 1, {}, false},
     // 6: nothing plugged in, five lines to keep it short.
-    {"unplugged",
-     "check-unplugged.scn",
-     Head(4),
-     Step(kUp, kOpen) + Step(kDown, kOpen) + kPluggedHint + Step(kLeft, kOpen) +
-         Step(kRight, kOpen) + Step(kFire1, kOpen),
-     "0 of 5 lines right.\n" + Said(kUp, kNothing) + Said(kDown, kNothing) + Said(kLeft, kNothing) +
-         Said(kRight, kNothing) + Said(kFire1, kNothing) + "FIRE_2 to FIRE_4 not asked for (" +
-         kButtonsWord +
-         " 1).\n"
-         "nothing moved at all: not plugged in, or the common ground wire is open.\n" +
-         Plug({10, 12, 13, 15, 11}),
-     1,
-     "",
-     {kButtonsWord, "1"},
-     false},
+    {"unplugged", "check-unplugged.scn", 1, {kButtonsWord, "1"}, false},
     // 7: a line held at start does not stop the check.
-    {"held_left", "check-held-left.scn",
-     HeadWith(true,
-              "sorry, your parallel port 1 does not support the interface\n"
-              "pin 13 (SELECT, LEFT) reads held: the check goes on without it\n" +
-                  Verdict(4),
-              "0x6f", "0xc4"),
-     OkFrom(kUp, kDown) + Said(kLeft, "not checked: it reads held from the start") +
-         OkFrom(kRight, kFire4),
-     "7 of 8 lines right.\n" + Said(kLeft, "reads held from the start") + kNoBounce + Plug({13}), 1,
-     kLeftHeldErr},
+    {"held_left", "check-held-left.scn", 1},
     // 8: a line stuck in an earlier step is read again before its own.
-    {"freed", "check-freed.scn", Head(4),
-     OkFrom(kUp, kLeft) +
-         Step(kRight, kOkHeld, Said(kFire2, "still held 10 s after Let go") + kHeldCause) +
-         OkFrom(kFire1, kFire4),
-     std::string("8 of 8 lines right.\n") + kNoBounce, 0},
+    {"freed", "check-freed.scn", 0},
     // The switches' timing on the scenario's stepped clock: clean, bounces
     // of 1, 4 and 12 ms closing and opening, the long one named with what it
     // does, an opening too short to count and a drop-out while held.
-    {"timing",
-     "check-timing.scn",
-     Head(4),
-     Ok(kUp) +
-         Step(kDown, "ok, bounced 1.0 ms\nKeep holding",
-              Said(kDown, "bounced 1.0 ms when let go")) +
-         Step(kLeft, "ok, bounced 4.0 ms\nKeep holding",
-              Said(kLeft, "bounced 4.0 ms when let go")) +
-         Step(kRight, std::string("ok, bounced 12.0 ms\n") + kDoubles + "\nKeep holding",
-              Said(kRight, "bounced 12.0 ms when let go") + kDoubles + "\n") +
-         Step(kFire1, "ok, no bounce\nKeep holding\n" + Said(kFire1, kDropOut) +
-                          "  a hold that breaks: a game sees a let go and a new push"),
-     "5 of 5 lines right.\n" + Said(kFire1, kDropOut) + "FIRE_2 to FIRE_4 not asked for (" +
-         kButtonsWord + " 1).\nLongest bounce 12.0 ms, pin 15 (ERROR, RIGHT):\n  " + Window(13) +
-         "\nLongest opening in a drop-out 0.5 ms, pin 11 (BUSY, FIRE_1):\n  " + Delay(1) + "\n" +
-         Plug({11}),
-     0,
-     "",
-     {kButtonsWord, "1"}},
+    {"timing", "check-timing.scn", 0, {kButtonsWord, "1"}},
     // The readings that are easy to misjudge: a let-go before its time,
     // which times no release; a bounce only as a switch opens; another
     // line that pulses; a bounce of 5.0 ms as printed, which is not over
     // 5 ms; and a chatter that no window covers.
-    {"timing_faults",
-     "check-timing-faults.scn",
-     Head(4),
-     Step(kUp, std::string(kOkHeld) + "\n" + kAsked[kUp] + "let go before Let go") +
-         Step(kDown, kOkHeld, Said(kDown, "bounced 3.3 ms when let go")) +
-         Step(kLeft, "ok, no bounce\n" + Said(kLeft, kMovedToo) + kBrushing + "\nKeep holding") +
-         Step(kRight, "ok, bounced 5.0 ms\nKeep holding") +
-         Step(kFire1, std::string("ok, bounced 65.0 ms\n") + kDoubles + "\nKeep holding"),
-     "5 of 5 lines right.\n" + Said(kLeft, kMovedToo) + "FIRE_2 to FIRE_4 not asked for (" +
-         kButtonsWord +
-         " 1).\nLongest bounce 65.0 ms, pin 11 (BUSY, FIRE_1):\n"
-         "  longer than any debounce window (50 ms): clean or replace that switch.\n" +
-         Plug({13, 11}),
-     0,
-     "",
-     {kButtonsWord, "1"}},
+    {"timing_faults", "check-timing-faults.scn", 0, {kButtonsWord, "1"}},
     // 11: a one-button stick on a four-button port, said so.
-    {"one_button_stick",
-     "check-one-button-stick.scn",
-     Head(4),
-     OkFrom(kUp, kFire1),
-     "5 of 5 lines right.\nFIRE_2 to FIRE_4 not asked for (" + kButtonsWord + " 1).\n" + kNoBounce,
-     0,
-     "",
-     {kButtonsWord, "1"}},
+    {"one_button_stick", "check-one-button-stick.scn", 0, {kButtonsWord, "1"}},
 };
 
 // A case by its name in the test's own name.
@@ -516,9 +267,8 @@ TEST_P(Check, TranscriptExitCodeAccessesAndThePortPutBack)
     std::vector<std::string> args{kCheckWord, "1"};
     args.insert(args.end(), c.more.begin(), c.more.end());
     const Traced t = RunCheck(kScenarios + "/" + c.scenario, args, {}, c.walk_trace);
-    EXPECT_EQ(t.run.out,
-              c.head + (c.checked ? kCheckHeader + c.steps + "\nWiring check: " + c.summary : ""));
-    EXPECT_EQ(Joined(t.run.err), c.err);
+    ExpectMatchesFile(t.run.out, CaseFile(c.name), kWords);
+    ExpectMatchesFile(Joined(t.run.err), CaseFile(c.name, ".err"), kWords);
     EXPECT_EQ(t.run.exit_code, c.exit_code);
 
     // What the check prints fits the screen's 79 columns, on DOS what
@@ -542,8 +292,9 @@ TEST_P(Check, TranscriptExitCodeAccessesAndThePortPutBack)
         ++at;
     ASSERT_LT(at + 2, trace.size()) << "no register dump in the trace";
     at += 3;
-    const bool four = c.head.find(Verdict(4)) != std::string::npos &&
-                      std::find(c.more.begin(), c.more.end(), "1") == c.more.end();
+    const bool four =
+        Transcript(c.name).find("Support for 4 button joystick detected\n") != std::string::npos &&
+        std::find(c.more.begin(), c.more.end(), "1") == c.more.end();
     const std::vector<std::string> sample =
         four ? std::vector<std::string>{"out 0x37a 0x4", "in 0x37a ", "in 0x379 "}
              : std::vector<std::string>{"in 0x379 "};
@@ -609,11 +360,6 @@ std::string RecordedLine(const std::string& name)
     return "The readings are recorded in " + name + ".\n";
 }
 
-std::string Transcript(const Case& c)
-{
-    return c.head + (c.checked ? kCheckHeader + c.steps + "\nWiring check: " + c.summary : "");
-}
-
 // A record as the replay takes it.  LPTPAD.COM cannot tell dosrun's
 // stepped clock from real time, so its record is given the scenario's
 // clock, as a user would to replay it at the same pace.
@@ -646,15 +392,15 @@ TEST_P(CheckRecord, TheReplayOfARecordIsTheRun)
     std::vector<std::string> recording = args;
     recording.insert(recording.end(), {kRecordWord, kRecordName});
     const Traced run = RunCheck(scenario, recording, {}, false);
-    EXPECT_EQ(run.run.out, Transcript(c) + RecordedLine(kRecordName));
-    EXPECT_EQ(Joined(run.run.err), c.err);
+    EXPECT_EQ(run.run.out, Transcript(c.name) + RecordedLine(kRecordName));
+    EXPECT_EQ(Joined(run.run.err), Err(c.name));
     EXPECT_EQ(run.run.exit_code, c.exit_code);
 
     const std::string record = folder.Path("record.scn");
     std::ofstream(record) << Replayable(ReadFile(folder.Path(kRecordName)), scenario);
     const Traced replay = RunCheck(record, args, {}, false);
-    EXPECT_EQ(replay.run.out, Transcript(c)) << ReadFile(record);
-    EXPECT_EQ(Joined(replay.run.err), c.err);
+    EXPECT_EQ(replay.run.out, Transcript(c.name)) << ReadFile(record);
+    EXPECT_EQ(Joined(replay.run.err), Err(c.name));
     EXPECT_EQ(replay.run.exit_code, c.exit_code);
 #ifdef LPTPAD_COM
     // The other build's record, each way: lptpad's words are --check and
@@ -672,7 +418,7 @@ TEST_P(CheckRecord, TheReplayOfARecordIsTheRun)
     const ProgramRun host_run = RunProgram(host_recording, {"LPTPAD_SIM=" + scenario});
     EXPECT_EQ(host_run.out, host_plain.out + RecordedLine("host.scn"));
     const Traced from_host = RunCheck(folder.Path("host.scn"), args, {}, false);
-    EXPECT_EQ(from_host.run.out, Transcript(c));
+    EXPECT_EQ(from_host.run.out, Transcript(c.name));
     EXPECT_EQ(from_host.run.exit_code, c.exit_code);
 #endif
 }
@@ -740,7 +486,8 @@ TEST(CheckRecord, ARecordEndsAtAStepWithTooManyChanges)
     EXPECT_EQ(changes, 1024u);
     const Traced replay = RunCheck(folder.Path(kRecordName), args, {}, false);
     EXPECT_EQ(replay.run.err, "");
-    EXPECT_EQ(replay.run.out.substr(0, Head(4).size()), Head(4));
+    const std::string head = FourButtonHead();
+    EXPECT_EQ(replay.run.out.substr(0, head.size()), head);
 }
 
 #ifdef LPTPAD_COM
@@ -773,7 +520,7 @@ TEST(CheckRecord, AFullDiskIsSaidAfterTheSummary)
     const Traced t =
         RunCheck(kScenarios + "/" + right.scenario, {kCheckWord, "1", kRecordWord, kRecordName},
                  {"DOSRUN_DISK_FREE=200"});
-    EXPECT_EQ(t.run.out, Transcript(right));
+    EXPECT_EQ(t.run.out, Transcript(right.name));
     EXPECT_EQ(Joined(t.run.err),
               "lptpad: cannot write record file " + kRecordName + ": disk full\n");
     EXPECT_EQ(t.run.exit_code, 1);
@@ -848,7 +595,7 @@ TEST(CheckRecord, AFailedWriteIsSaidAfterTheSummary)
         run.out.append(buf, static_cast<std::size_t>(n));
     close(out[0]);
     WaitProgram(pid, &run);
-    EXPECT_EQ(run.out, Transcript(right));
+    EXPECT_EQ(run.out, Transcript(right.name));
     EXPECT_EQ(ReadFile(err_path),
               "lptpad: cannot write record file '" + kRecordName + "': File too large\n");
     EXPECT_EQ(run.exit_code, 1);
@@ -892,29 +639,29 @@ const std::string kBounced = "ok, bounced ";
 const TimingScript kTimingScripts[] = {
     {"check-timing.scn",
      {
-         {kAsked[kUp], kOkWord, 0},
-         {kAsked[kDown], kBounced, 1},
-         {std::string(kAsked[kDown]) + "bounced ", "bounced ", 1}, // when let go
-         {kAsked[kLeft], kBounced, 4},
-         {std::string(kAsked[kLeft]) + "bounced ", "bounced ", 4},
-         {kAsked[kRight], kBounced, 12},
-         {std::string(kAsked[kRight]) + "bounced ", "bounced ", 12},
-         {kAsked[kFire1], kOkWord, 0},
-         {std::string(kAsked[kFire1]) + "dropped", "dropped out for ", 0.5},
+         {Asked(kUp), kOkWord, 0},
+         {Asked(kDown), kBounced, 1},
+         {Asked(kDown) + "bounced ", "bounced ", 1}, // when let go
+         {Asked(kLeft), kBounced, 4},
+         {Asked(kLeft) + "bounced ", "bounced ", 4},
+         {Asked(kRight), kBounced, 12},
+         {Asked(kRight) + "bounced ", "bounced ", 12},
+         {Asked(kFire1), kOkWord, 0},
+         {Asked(kFire1) + "dropped", "dropped out for ", 0.5},
          {"Longest opening in a drop-out ", "Longest opening in a drop-out ", 0.5},
      },
      {}},
     {"check-timing-faults.scn",
      {
-         {kAsked[kUp], kOkWord, 0},
-         {kAsked[kDown], kOkWord, 0},
-         {std::string(kAsked[kDown]) + "bounced ", "bounced ", 3.3},
-         {kAsked[kLeft], kOkWord, 0},
-         {std::string(kAsked[kLeft]) + "pin 11", "moved too, for ", 2},
-         {kAsked[kRight], kBounced, 4.98},
-         {kAsked[kFire1], kBounced, 65},
+         {Asked(kUp), kOkWord, 0},
+         {Asked(kDown), kOkWord, 0},
+         {Asked(kDown) + "bounced ", "bounced ", 3.3},
+         {Asked(kLeft), kOkWord, 0},
+         {Asked(kLeft) + "pin 11", "moved too, for ", 2},
+         {Asked(kRight), kBounced, 4.98},
+         {Asked(kFire1), kBounced, 65},
      },
-     {std::string(kAsked[kUp]) + "let go before Let go"}},
+     {Asked(kUp) + "let go before Let go"}},
 };
 
 // The window the advice must give for the longest bounce it printed: the
@@ -956,8 +703,7 @@ std::string TimingFaults(const TimingScript& script, const Traced& t, double wit
     if (t.run.out.find("  " + window + "\n") == std::string::npos &&
         t.run.out.find(": " + window + "\n") == std::string::npos)
         faults += "no \"" + window + "\" for " + std::to_string(longest) + " ms\n";
-    const double up_drop =
-        FigureOf(t.run.out, std::string(kAsked[kUp]) + "dropped", "dropped out for ");
+    const double up_drop = FigureOf(t.run.out, Asked(kUp) + "dropped", "dropped out for ");
     if (up_drop >= 0 && (within_ms <= 0.1 || std::fabs(up_drop - 0.05) > within_ms + 1e-9))
         faults +=
             "UP's opening of 0.05 ms named as a drop-out of " + std::to_string(up_drop) + " ms\n";
@@ -1039,8 +785,7 @@ TEST(CheckClock, ARunAcrossMidnightAnswersAsAnyOther)
     const Case& right = kCases[0];
     const Traced t =
         RunCheck(kScenarios + "/" + right.scenario, {kCheckWord, "1"}, {"DOSRUN_TIME=23:59:57"});
-    EXPECT_EQ(t.run.out,
-              right.head + kCheckHeader + right.steps + "\nWiring check: " + right.summary);
+    EXPECT_EQ(t.run.out, Transcript(right.name));
     EXPECT_EQ(t.run.exit_code, 0);
 }
 #endif
@@ -1192,11 +937,18 @@ TEST(CheckOutput, TheDemoSaysFirstThatItsStickDoesNotAnswer)
 // the bound.  (DOS runs nothing else, and the check there never rests.)
 TEST(CheckOutput, WaitingForTheUserTakesLittleProcessorTime)
 {
+    // The scenario's stick and key on real time: its stepped clock would
+    // take no time at all.
+    const std::string stepped = ReadFile(kScenarios + "/check-key.scn");
+    const std::size_t clock = stepped.find("clock step");
+    ASSERT_NE(clock, std::string::npos);
+    const std::string real_time = TempPath("key-real.scn");
+    std::ofstream(real_time) << stepped.substr(0, clock)
+                             << stepped.substr(stepped.find('\n', clock) + 1);
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid =
-        StartProgram({kCheckWord, "1"}, {"LPTPAD_SIM=" + kScenarios + "/check-key.scn"}, in, out);
+    const pid_t pid = StartProgram({kCheckWord, "1"}, {"LPTPAD_SIM=" + real_time}, in, out);
     close(in);
     close(out);
     int status = 0;
@@ -1209,6 +961,7 @@ TEST(CheckOutput, WaitingForTheUserTakesLittleProcessorTime)
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the scenario's key ends the check";
     EXPECT_GE(wall.count(), 2.0) << "the key comes 2 s after start";
     EXPECT_LT(cpu, wall.count() / 2) << cpu << " s of CPU in " << wall.count() << " s";
+    unlink(real_time.c_str());
 }
 #endif
 

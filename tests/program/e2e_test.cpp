@@ -15,51 +15,19 @@
 #include <unistd.h>
 
 #include "driver/lptpad.h"
+#include "tests/support/expected_file.h"
 #include "tests/support/run_program.h"
-#include "texts/version.h"
 
 namespace {
 
-const std::string kBanner =
-    "lptpad " LPTPAD_VERSION ", digital joystick interface test for the printer port\n\n";
-const std::string kIntro =
-    "This program will test the digital joystick interface. Make sure the\n"
-    "joystick is centred and that the fire button(s) are not pressed before\n"
-    "running this program. Read the documentation for troubleshooting tips.\n\n";
-const std::string kMachineSurvey =
-    "Parallel port 1 (0x378) is bidirectional using control port bit 5\n"
-    "Parallel port 2 (0x278) is non-bidirectional or in standard mode\n"
-    "Parallel port 3 (0x3bc) is faulty or set to input mode\n"
-    "Parallel port 4 does not exist\n\n";
-
-// The survey of a machine whose BIOS table names one port, in SLOT; PORT is
-// that line's rest.
-std::string OnePortSurvey(int slot, const std::string& port)
-{
-    std::string survey;
-    for (int i = 1; i <= 4; i++)
-        survey += "Parallel port " + std::to_string(i) + " " +
-                  (i == slot ? port : "does not exist") + "\n";
-    return survey + "\n";
-}
-
-const std::string kNoPorts = "Parallel port 1 does not exist\n"
-                             "Parallel port 2 does not exist\n"
-                             "Parallel port 3 does not exist\n"
-                             "Parallel port 4 does not exist\n\n";
-const std::string kPrinterDiagnosis =
-    "lptpad: with 0xff on the data lines the status register reads 0xdf: bits 7 to 3 are 1 1 0 1 "
-    "1, an idle interface shows 0 1 1 1 1\n"
-    "lptpad: pin 11 (BUSY, FIRE_1) is low; idle it is high\n"
-    "lptpad: pin 12 (PAPER OUT, DOWN) is low; idle it is high\n"
-    "lptpad: likely cause: a printer, not the interface, answers on this port\n";
-const std::string kConstantCtrlDiagnosis =
-    "lptpad: four buttons ruled out: after 0x0a the control register read 0xc4, bits 1 to 3 = 2 "
-    "where a port that reads its pins shows 5; it reads a constant or drives those lines "
-    "push-pull, so FIRE_2 to FIRE_4 cannot be seen: try another port mode (standard or PS/2) in "
-    "the firmware setup\n";
-const std::string kEmptyTable = "lptpad: the BIOS table at 0040:0008 holds 0x0, 0x0, 0x0, 0x0\n";
 const std::string kLiveHeader = "\nTest the joystick functions. Hit any key to exit program.\n\n";
+
+// A run's whole standard output, or with ".err" its standard error, as
+// tests/program/expected/run keeps them.
+std::string RunFile(const std::string& name, const char* stream = "")
+{
+    return std::string(LPTPAD_EXPECTED) + "/run/" + name + stream + ".txt";
+}
 
 std::string Scenario(const std::string& name)
 {
@@ -103,13 +71,12 @@ std::vector<std::string> Lines(const std::string& text, const std::string& prefi
 
 struct Case {
     const char* name;
+    const char* file; // of its expected output and diagnostics
     const char* scenario;
     std::vector<std::string> args;
-    std::string out;
     int exit_code;
     // Final latches of the ports whose registers read back: each as found.
     std::vector<std::string> finals;
-    std::string err = ""; // the diagnostic stream
 };
 
 const std::string kMachineFinals[] = {"final 0x378 data=0x0 ctrl=0xc",
@@ -117,139 +84,50 @@ const std::string kMachineFinals[] = {"final 0x378 data=0x0 ctrl=0xc",
 
 std::vector<Case> Cases()
 {
-    const std::string four_button_run =
-        kBanner + kIntro + kMachineSurvey + "Support for 4 button joystick detected\n" +
-        "DataRegAddr   = 0x378 (0xff)\n"
-        "StatusRegAddr = 0x379 (0x7f)\n"
-        "CtrlRegAddr   = 0x37a (0xc4)\n" +
-        kLiveHeader +
-        "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0\r"
-        "UP 1 DOWN 0 LEFT 1 RIGHT 0 FIRE_1 0 FIRE_2 1 FIRE_3 0 FIRE_4 0\r"
-        "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0\r"
-        "\n";
     const std::vector<std::string> machine(std::begin(kMachineFinals), std::end(kMachineFinals));
-    const std::string machine_head = kBanner + kIntro + kMachineSurvey;
     return {
-        {"four buttons", "machine.scn", {"1"}, four_button_run, 0, machine},
-        {"only the first character counts",
-         "machine.scn",
-         {"12", "3"},
-         four_button_run,
-         0,
-         machine},
-        {"printer instead of the interface",
-         "machine.scn",
-         {"2"},
-         machine_head + "sorry, your parallel port 2 does not support the interface\n",
-         1,
-         machine,
-         kPrinterDiagnosis},
+        {"four buttons", "four_buttons", "machine.scn", {"1"}, 0, machine},
+        {"only the first character counts", "four_buttons", "machine.scn", {"12", "3"}, 0, machine},
+        {"printer instead of the interface", "printer", "machine.scn", {"2"}, 1, machine},
         {"slot 4 holds the extended BIOS data area",
+         "slot_4_ebda",
          "machine.scn",
          {"4"},
-         machine_head + "error, parallel port 4 does not exist\n",
          1,
-         machine,
-         "lptpad: the BIOS table at 0040:0008 holds 0x378, 0x278, 0x3bc, 0x9fc0\n"
-         "lptpad: its fourth word is the segment of the extended BIOS data area, not a port\n"},
+         machine},
         {"table words in the system board's space are no ports",
+         "system_board",
          "system-board.scn",
          {"2"},
-         kBanner + kIntro + OnePortSurvey(3, "(0x378) is non-bidirectional or in standard mode") +
-             "error, parallel port 2 does not exist\n",
          1,
-         {"final 0x378 data=0x0 ctrl=0xc"},
-         "lptpad: the BIOS table at 0040:0008 holds 0x62, 0x1, 0x378, 0x50\n"
-         "lptpad: word 1, 0x62, lies below 0x100, which belongs to the system board, not a port\n"
-         "lptpad: word 2, 0x1, lies below 0x100, which belongs to the system board, not a port\n"
-         "lptpad: word 4, 0x50, lies below 0x100, which belongs to the system board, not a "
-         "port\n"},
-        {"port 0",
-         "machine.scn",
-         {"0"},
-         machine_head + "command error, port number 0 is out of range (1-4)\n",
-         1,
-         machine},
-        {"no argument",
-         "machine.scn",
-         {},
-         kBanner + "Usage: lptpad <port number>\n\n" + kIntro + kMachineSurvey +
-             "command error, missing parallel port number 1 - 4\n",
-         1,
-         machine},
-        {"no argument, no ports",
-         "no-ports.scn",
-         {},
-         kBanner + "Usage: lptpad <port number>\n\n" + kIntro + kNoPorts +
-             "command error, missing parallel port number 1 - 4\n",
-         1,
-         {}},
-        {"port not in the table",
-         "no-ports.scn",
-         {"3"},
-         kBanner + kIntro + kNoPorts + "error, parallel port 3 does not exist\n",
-         1,
-         {},
-         kEmptyTable},
-        {"one button",
-         "one-button.scn",
-         {"1"},
-         kBanner + kIntro + OnePortSurvey(1, "(0x3bc) is non-bidirectional or in standard mode") +
-             "Support for 1 button joystick detected\n"
-             "DataRegAddr   = 0x3bc (0xff)\n"
-             "StatusRegAddr = 0x3bd (0x7f)\n"
-             "CtrlRegAddr   = 0x3be (0xc4)\n" +
-             kLiveHeader +
-             "UP 0 DOWN 1 LEFT 0 RIGHT 1 FIRE 1\r"
-             "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE 0\r"
-             "\n",
-         0,
-         {},
-         kConstantCtrlDiagnosis},
+         {"final 0x378 data=0x0 ctrl=0xc"}},
+        {"port 0", "port_0", "machine.scn", {"0"}, 1, machine},
+        {"no argument", "no_argument", "machine.scn", {}, 1, machine},
+        {"no argument, no ports", "no_argument_no_ports", "no-ports.scn", {}, 1, {}},
+        {"port not in the table", "port_not_in_table", "no-ports.scn", {"3"}, 1, {}},
+        {"one button", "one_button", "one-button.scn", {"1"}, 0, {}},
         {"key already waiting",
+         "key_waiting",
          "key-waiting.scn",
          {"2"},
-         kBanner + kIntro + OnePortSurvey(2, "(0x278) is non-bidirectional or in standard mode") +
-             "Support for 4 button joystick detected\n"
-             "DataRegAddr   = 0x278 (0xff)\n"
-             "StatusRegAddr = 0x279 (0x7f)\n"
-             "CtrlRegAddr   = 0x27a (0xc4)\n" +
-             kLiveHeader + "\n",
          0,
          {"final 0x278 data=0x81 ctrl=0xe"}},
         {"interface on a port found in input mode",
+         "input_mode_joystick",
          "input-mode-joystick.scn",
          {"1"},
-         kBanner + kIntro + OnePortSurvey(1, "(0x378) is bidirectional using control port bit 5") +
-             "sorry, your parallel port 1 does not support the interface\n",
          1,
-         {"final 0x378 data=0x5a ctrl=0x2c"},
-         "lptpad: with 0xff on the data lines the status register reads 0x3f: bits 7 to 3 are 0 0 "
-         "1 1 1, an idle interface shows 0 1 1 1 1\n"
-         "lptpad: pin 10 (ACK, UP) is low; idle it is high\n"
-         "lptpad: likely cause: a direction or button held, or a shorted switch or a grounded line "
-         "in the plug\n"},
+         {"final 0x378 data=0x5a ctrl=0x2c"}},
         {"a file gets a status line only when it changes; a slot whose registers pass 0xffff",
+         "changes_only",
          "changes-only.scn",
          {"1"},
-         kBanner + kIntro + OnePortSurvey(1, "(0x378) is bidirectional using control port bit 5") +
-             "Support for 4 button joystick detected\n"
-             "DataRegAddr   = 0x378 (0xff)\n"
-             "StatusRegAddr = 0x379 (0x7f)\n"
-             "CtrlRegAddr   = 0x37a (0xc4)\n" +
-             kLiveHeader +
-             "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0\r"
-             "UP 0 DOWN 1 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0\r"
-             "UP 0 DOWN 0 LEFT 0 RIGHT 0 FIRE_1 0 FIRE_2 0 FIRE_3 0 FIRE_4 0\r"
-             "\n",
          0,
          {"final 0x378 data=0x0 ctrl=0xc"}},
         {"port found in input mode",
+         "input_mode",
          "input-mode.scn",
          {},
-         kBanner + "Usage: lptpad <port number>\n\n" + kIntro +
-             OnePortSurvey(1, "(0x378) is bidirectional using control port bit 5") +
-             "command error, missing parallel port number 1 - 4\n",
          1,
          {"final 0x378 data=0x5a ctrl=0x2c"}},
     };
@@ -259,8 +137,9 @@ TEST(EndToEnd, WholeOutputExitCodeAndFinalRegisters)
 {
     for (const Case& c : Cases()) {
         const Traced t = RunTraced(Scenario(c.scenario), c.args);
-        EXPECT_EQ(t.run.out, c.out) << c.name;
-        EXPECT_EQ(t.run.err, c.err) << c.name;
+        SCOPED_TRACE(c.name);
+        ExpectMatchesFile(t.run.out, RunFile(c.file));
+        ExpectMatchesFile(t.run.err, RunFile(c.file, ".err"));
         EXPECT_EQ(t.run.exit_code, c.exit_code) << c.name;
         const std::vector<std::string> finals = Lines(t.trace, "final ");
         for (const std::string& f : c.finals)
@@ -516,8 +395,9 @@ TEST(EndToEnd, AScenarioOfExactlyOneMebibyteIsRead)
     std::ofstream(path) << "#" + std::string(1024 * 1024 - 2, 'x') + "\n";
     const ProgramRun run = RunProgram({"3"}, {"LPTPAD_SIM=" + path});
     unlink(path.c_str());
-    EXPECT_EQ(run.err, kEmptyTable);
-    EXPECT_EQ(run.out, kBanner + kIntro + kNoPorts + "error, parallel port 3 does not exist\n");
+    // As any other run of that machine for port 3.
+    EXPECT_EQ(run.err, ExpectedText(RunFile("port_not_in_table", ".err")));
+    EXPECT_EQ(run.out, ExpectedText(RunFile("port_not_in_table")));
     EXPECT_EQ(run.exit_code, 1);
 }
 

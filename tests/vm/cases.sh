@@ -2,7 +2,8 @@
 # Shared by the boots' runners: how a runner skips or fails, and the
 # guest's cases, read from its console log, against the expected files of
 # the boot.  The runner sets console (the log), work (its folder, where
-# each case's output is kept) and source (the folder of tests/vm) before it
+# each case's output is kept), source (the folder of tests/vm) and
+# program_version (which the expected files write "@VERSION@") before it
 # compares.
 
 readonly kSkip=77
@@ -73,7 +74,7 @@ compare_cases() {
         expected_cases[$name]=1
         want=$work/want-$name.txt
         got=$work/got-$name.txt
-        grep -v '^#' "$expected" >"$want"
+        grep -v '^#' "$expected" | sed "s/@VERSION@/$program_version/g" >"$want"
         case_output "$name" >"$got"
         if ! tr -d '\r' <"$console" | grep -x "@@@ begin $name" >/dev/null; then
             echo "FAIL $name: the guest did not run this case"
@@ -85,7 +86,7 @@ compare_cases() {
             diff "$want" "$got"
             failed=1
             if refresh_wanted; then
-                refresh_expected "$expected" "$got" "" 1
+                refresh_expected "$expected" "$got" "$program_version" 1
             fi
         fi
     done

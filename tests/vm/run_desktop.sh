@@ -7,7 +7,7 @@
 # and what it needs.  The cases are compared as the other boots' are.
 #
 #   run_desktop.sh QEMU CACHE WORK DEB_DIR SDL_CLIENT HELPER SOURCE BOOT SCRIPT \
-#                  -- QEMU_ARG...
+#                  VERSION -- QEMU_ARG...
 #
 # DEB_DIR holds the one .deb that package_build made; SDL_CLIENT
 # is the SDL 2 program (vm_sdl_client), which runs on the guest's own SDL;
@@ -25,7 +25,8 @@ readonly kTcgSeconds=1500
 readonly kProbeSeconds=20
 
 qemu=$1 cache=$2 work=$3 deb_dir=$4 sdl_client=$5 helper=$6 source=$7 boot=$8 script=$9
-shift 9
+program_version=${10}
+shift 10
 [[ ${1-} == "--" ]] && shift
 qemu_args=("$@")
 

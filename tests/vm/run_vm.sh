@@ -4,7 +4,7 @@
 # expected files of its boot.
 #
 #   run_vm.sh QEMU CACHE WORK PROGRAM INPUT HELPER SOURCE BOOT SCRIPT \
-#             APPEND MODULES TOOLS -- QEMU_ARG...
+#             APPEND MODULES TOOLS VERSION -- QEMU_ARG...
 #
 # QEMU is the qemu-system-x86_64 found at configure time (empty: none).
 # CACHE holds the kernel package and busybox-static, unpacked, shared by
@@ -18,12 +18,14 @@
 # with `load`.  TOOLS (space separated) are more programs for the guest,
 # each FILE=PACKAGE: a path, or a name looked up in PATH, copied into
 # /usr/bin with its shared libraries; a missing one is a skip naming the
-# Debian package.  The QEMU arguments after -- give the boot its devices.
+# Debian package.  VERSION is the program's, which the expected files
+# write "@VERSION@".  The QEMU arguments after -- give the boot its devices.
 #
 # The guest reports on the serial console: "@@@ begin CASE" and
 # "@@@ end CASE" around each case, "@@@ done" when the script finished.
-# Expected files: lines starting with "#" are comments; a line ending in
-# "<ANY>" matches any line that starts with the text before it.
+# Expected files: lines starting with "#" are comments; "@VERSION@"
+# stands for VERSION; a line ending in "<ANY>" matches any line that
+# starts with the text before it.
 #
 # Exit code 77 means skipped, with the reason on standard output: QEMU, the
 # kernel package or busybox-static cannot be had.  With LPTPAD_VM_REQUIRED=1 (CI) that
@@ -36,8 +38,8 @@ readonly kBootSeconds=150
 readonly kProbeSeconds=20
 
 qemu=$1 cache=$2 work=$3 program=$4 input=$5 helper=$6 source=$7 boot=$8 script=$9
-append=${10} modules=${11} tools=${12}
-shift 12
+append=${10} modules=${11} tools=${12} program_version=${13}
+shift 13
 [[ ${1-} == "--" ]] && shift
 qemu_args=("$@")
 
