@@ -419,6 +419,11 @@ function(check_prose text_var what errors_var)
   string(REGEX MATCHALL "status register reads 0x[0-9a-f]+: bits [0-9]+ to [0-9]+ " more "${text}")
   foreach(said IN LISTS all more)
     string(REGEX MATCH "bits ([0-9]+) to ([0-9]+)" _ "${said}")
+    # The bits below the lines' are the port's own (the manual's status=),
+    # not a claim about the lines.
+    if(CMAKE_MATCH_1 LESS status_low AND CMAKE_MATCH_2 LESS status_low)
+      continue()
+    endif()
     if(NOT "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}" STREQUAL "${status_high} ${status_low}")
       string(APPEND errors "\n  ${what} says \"${said}\", the lines' status bits are "
                            "${status_high} to ${status_low}")
