@@ -717,56 +717,82 @@ void PrintTo(const TimingScript& script, std::ostream* out)
 
 class CheckTiming : public ::testing::TestWithParam<TimingScript> {};
 
+// Runs `machine` on real time until its figures are the script's within
+// two sampling periods, 0.2 ms.  A machine shared with other work may keep
+// the program off the processor for longer than that at any moment, which
+// no sampling can help, so one run in three is enough.
+std::string RealTimeFaults(const TimingScript& script, const std::string& machine,
+                           const std::vector<std::string>& args)
+{
+    std::string faults;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Traced t = RunCheck(machine, args, {}, false);
+        faults = TimingFaults(script, t, 0.2);
+        if (faults.empty())
+            break;
+        std::printf("real time, run %d:\n%s", attempt + 1, faults.c_str());
+    }
+    return faults;
+}
+
+// `text` without its "clock step" line, if it has one (LPTPAD.COM's
+// records have none), written to `path`: the same machine on real time.
+std::string OnRealTime(std::string text, const std::string& path)
+{
+    const std::size_t at = text.find("\nclock step ");
+    if (at != std::string::npos)
+        text.erase(at + 1, text.find('\n', at + 1) - at);
+    std::ofstream(path) << text;
+    return path;
+}
+
+// Under the sanitizers a pass of the sampling loop, and on the DOS build
+// the emulator's pass of LPTPAD.COM, can take longer than 0.1 ms on a
+// loaded machine, and on real time that, not the program, sets how often
+// it samples: the figures on real time are the ordinary builds' to show.
+#if defined(LPTPAD_SANITIZED)
+constexpr bool kRealTimeSamples = false;
+#else
+constexpr bool kRealTimeSamples = true;
+#endif
+
+const std::vector<std::string> kTimingArgs{kCheckWord, "1", kButtonsWord, "1"};
+
 // Each timing scenario's figures against its script: on the stepped clock
 // within a tenth of a millisecond, the figures' own resolution; on real
-// time within two sampling periods, 0.2 ms.  A machine shared with other
-// work may keep the program off the processor for longer than that at
-// any moment, which no sampling can help, so on real time one run in
-// three is enough.
+// time within two sampling periods.
 TEST_P(CheckTiming, TheFiguresAreTheScriptsOnTheSteppedClockAndOnRealTime)
 {
     const TimingScript& script = GetParam();
-    const std::vector<std::string> args{kCheckWord, "1", kButtonsWord, "1"};
     const std::string path = kScenarios + "/" + script.scenario;
-    const InFolder folder("timing");
-    std::vector<std::string> recording = args;
-    recording.insert(recording.end(), {kRecordWord, kRecordName});
-    const Traced stepped_run = RunCheck(path, recording, {}, false);
+    const Traced stepped_run = RunCheck(path, kTimingArgs, {}, false);
     EXPECT_EQ(TimingFaults(script, stepped_run, 0.1), "") << stepped_run.run.out;
-#if defined(LPTPAD_COM) && defined(LPTPAD_SANITIZED)
-    // Under the sanitizers the emulator takes longer than 0.1 ms for a pass
-    // of LPTPAD.COM, and on real time that, not the program, sets how often
-    // it samples.
-    return;
-#endif
-    std::ifstream in(path);
-    const std::string stepped((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    const std::size_t clock = stepped.find("clock step");
-    ASSERT_NE(clock, std::string::npos);
-    const std::string real_time = TempPath("timing-real.scn");
-    std::ofstream(real_time) << stepped.substr(0, clock)
-                             << stepped.substr(stepped.find('\n', clock) + 1);
-    // The record of the stepped run, replayed on real time, gives the
-    // script's figures as the scenario does.
-    std::string record = ReadFile(folder.Path(kRecordName));
-    if (const std::size_t at = record.find("\nclock step "); at != std::string::npos)
-        record.erase(at + 1, record.find('\n', at + 1) - at);
-    const std::string record_on_real_time = folder.Path("real-time-record.scn");
-    std::ofstream(record_on_real_time) << record;
-    for (const std::string& machine : {real_time, record_on_real_time}) {
-        SCOPED_TRACE(machine);
-        std::string faults;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const Traced t = RunCheck(machine, args, {}, false);
-            faults = TimingFaults(script, t, 0.2);
-            if (faults.empty())
-                break;
-            std::printf("real time, run %d:\n%s", attempt + 1, faults.c_str());
-        }
-        EXPECT_EQ(faults, "") << "three runs on real time off the script";
-    }
+    if (!kRealTimeSamples)
+        return;
+    const std::string scenario = ReadFile(path);
+    ASSERT_NE(scenario.find("\nclock step "), std::string::npos);
+    const std::string real_time = OnRealTime(scenario, TempPath("timing-real.scn"));
+    EXPECT_EQ(RealTimeFaults(script, real_time, kTimingArgs), "")
+        << "three runs on real time off the script";
     unlink(real_time.c_str());
+}
+
+// The record of the stepped run, replayed on real time, gives the script's
+// figures as the scenario does.
+TEST_P(CheckTiming, ARecordOfTheRunGivesTheScriptsFiguresOnRealTime)
+{
+    const TimingScript& script = GetParam();
+    const InFolder folder("timing");
+    std::vector<std::string> recording = kTimingArgs;
+    recording.insert(recording.end(), {kRecordWord, kRecordName});
+    const Traced stepped_run = RunCheck(kScenarios + "/" + script.scenario, recording, {}, false);
+    EXPECT_EQ(TimingFaults(script, stepped_run, 0.1), "") << stepped_run.run.out;
+    if (!kRealTimeSamples)
+        return;
+    const std::string record =
+        OnRealTime(ReadFile(folder.Path(kRecordName)), folder.Path("real-time-record.scn"));
+    EXPECT_EQ(RealTimeFaults(script, record, kTimingArgs), "")
+        << "three runs on real time off the script";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, CheckTiming, ::testing::ValuesIn(kTimingScripts),
