@@ -28,14 +28,8 @@
 # Needs root; without it, or without the tools, the test is skipped (77).
 # Usage: check_maintainer_scripts.sh DIR
 set -u
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+# shellcheck source=../tests/support/script_steps.sh
+. "$(dirname "$0")/../tests/support/script_steps.sh"
 export PATH="$PATH:/usr/sbin:/sbin"
 
 if [ "${1-}" != --inside ]; then
@@ -51,19 +45,7 @@ if [ "${1-}" != --inside ]; then
     deb=$1
     work=$(mktemp -d "${TMPDIR:-/tmp}/lptpad-scripts.XXXXXX") || fail "cannot make a folder"
     inner=
-    # The namespace's processes die with unshare, and its mounts with them;
-    # only then is the folder under them removed.
-    cleanup() {
-        if [ -n "$inner" ]; then
-            kill -KILL "$inner" 2>/dev/null
-            wait "$inner" 2>/dev/null
-        fi
-        rm -rf "$work"
-    }
-    trap cleanup EXIT
-    trap 'exit 129' HUP
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
+    remove_after_inner "$work"
     unshare -m true 2>/dev/null || skip "no mount namespace can be made here (a chroot?)"
     unshare --mount --propagation private --pid --fork --kill-child sh "$0" --inside "$deb" "$work" &
     inner=$!

@@ -15,18 +15,10 @@
 # skipped, with the reason: not root, no piuparts, no debootstrap, or no
 # Debian 12 mirror among apt's sources.
 set -uo pipefail
-readonly kSkip=77
 readonly kSuite=bookworm
 deb_dir=$1 cache=$2 work=$3 source=$4
-
-skip() {
-    echo "SKIPPED: $*"
-    exit $kSkip
-}
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+# shellcheck source=../tests/support/script_steps.sh
+. "$source/tests/support/script_steps.sh"
 
 export PATH=$PATH:/usr/sbin:/sbin
 [[ $EUID -eq 0 ]] || skip "piuparts needs root, as tools/test and CI run it"
@@ -44,19 +36,7 @@ debs=("$deb_dir"/*.deb)
 rm -rf "$work"
 mkdir -p "$work/tmp" "$cache" || fail "cannot make $work"
 inner=
-# The namespace's processes die with unshare, and its mounts with them;
-# only then is the chroot under them removed.
-cleanup() {
-    if [[ -n $inner ]]; then
-        kill -KILL "$inner" 2>/dev/null
-        wait "$inner" 2>/dev/null
-    fi
-    rm -rf "$work/tmp"
-}
-trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+remove_after_inner "$work/tmp"
 
 # One base per suite and mirror, made once and shared by the runs of this
 # build one after the other.
