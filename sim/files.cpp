@@ -69,6 +69,10 @@ bool ReadScenarioFile(const char* path, std::string* text, struct stat* st, std:
     return true;
 }
 
+// The scenario file of the last OpenSimulatedPc that succeeded.
+struct stat g_scenario_file;
+bool g_from_file;
+
 } // namespace
 
 bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backend,
@@ -76,8 +80,9 @@ bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backen
 {
     std::string text;
     const std::string name = machine;
-    struct stat scenario_file;
+    struct stat& scenario_file = g_scenario_file;
     const bool from_file = name != "demo";
+    g_from_file = false;
     if (!from_file) {
         text = kDemoScenario;
     } else if (!ReadScenarioFile(machine, &text, &scenario_file, error)) {
@@ -95,7 +100,13 @@ bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backen
     SimLoad(scenario);
     SimTraceTo(out, trace && *trace ? trace : "");
     *backend = SimBackend(scenario);
+    g_from_file = from_file;
     return true;
+}
+
+const struct stat* SimScenarioFile()
+{
+    return g_from_file ? &g_scenario_file : nullptr;
 }
 
 PortBackend SimBackend(const Scenario& scenario)

@@ -8,11 +8,17 @@
 #include "backend/backend.h"
 #include "sim/scenario.h"
 
+struct stat;
+
 // machine is "demo" or the name of a scenario file; trace, when not null,
 // names a file that receives one line per port access and, at exit, the
 // final register latches.  On failure *error holds one line.
 [[nodiscard]] bool OpenSimulatedPc(const char* machine, const char* trace, PortBackend* backend,
                                    std::string* error);
+// The scenario file OpenSimulatedPc read, as fstat gave it while open, so
+// that an output file can be told apart from it; nullptr for the demo or
+// before any.
+[[nodiscard]] const struct stat* SimScenarioFile();
 
 // The machine itself, for tests and benchmarks that drive it directly.
 void SimLoad(const Scenario& scenario);

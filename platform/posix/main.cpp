@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <sys/stat.h>
-
 #include "platform/posix/console.h"
 #include "platform/posix/exit_work.h"
 #include "platform/posix/keyboard.h"
@@ -15,6 +13,7 @@
 #include "platform/posix/startup.h"
 #include "portio/services.h"
 #include "runtime/command_line.h"
+#include "sim/sim.h"
 #include "tester/lptpad_main.h"
 #include "texts/usage.h"
 #include "texts/version.h"
@@ -61,10 +60,7 @@ bool IsRecordWord(const char* word)
 // given up, as the simulated PC's files are; it may not be the scenario.
 bool OpenRecord(const char* path, bool simulated, std::string* error)
 {
-    const char* sim = std::getenv("LPTPAD_SIM");
-    struct stat scenario;
-    const bool from_file = simulated && sim && !SameWord(sim, "demo") && stat(sim, &scenario) == 0;
-    return OpenRecordFile(path, from_file ? &scenario : nullptr, error);
+    return OpenRecordFile(path, simulated ? SimScenarioFile() : nullptr, error);
 }
 
 } // namespace
