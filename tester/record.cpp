@@ -28,10 +28,10 @@ struct Record {
     std::int16_t port;
     int asked;
     std::uint32_t start_us;
-    std::uint32_t last_us;    // the latest moment written or pending
     LptPadLineSet lines;      // as last recorded
     bool pending;             // a change not yet written, which another in
-    std::uint32_t pending_us; // the same microsecond replaces
+    std::uint32_t pending_us; // the same microsecond replaces; also the
+                              // latest moment, written or not
     LptPadLineSet pending_lines;
     bool stopped; // a key is written
     Cut cut;
@@ -133,7 +133,7 @@ void Change(std::uint32_t us, LptPadLineSet lines)
     Record& r = g_record;
     if (lines == r.lines)
         return;
-    if (us < r.last_us) {
+    if (us < r.pending_us) {
         CutHere(Cut::kClock, 0);
         return;
     }
@@ -148,7 +148,6 @@ void Change(std::uint32_t us, LptPadLineSet lines)
     r.pending_us = us;
     r.pending_lines = lines;
     r.lines = lines;
-    r.last_us = us;
 }
 
 // ---- The machine: statements that reproduce the readings, and what they

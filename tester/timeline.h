@@ -71,9 +71,10 @@ void NoteSample(Timeline* t, Phase p, std::uint32_t now_us, LptPadLineSet lines)
 
 // Samples phase p of the step that asks for `line`, with a key test before
 // each sample, until it ends.  Each pass reads the clock before its key
-// test, so that a key has its moment on the clock as a sample does.  Every pass samples, and
-// between two passes the processor is given away for a few tens of microseconds.  A stop of the
-// process (Ctrl-Z) starts the phase over, its changes forgotten.
+// test, so that a key has its moment on the clock as a sample does.
+// Every pass samples, and between two passes the processor is given away
+// for a few tens of microseconds.  A stop of the process (Ctrl-Z) starts
+// the phase over, its changes forgotten.
 Ending SamplePhase(Timeline* t, Phase p, int buttons, int line);
 
 // The lines other than those a phase ignored, which the check's verdicts

@@ -24,6 +24,9 @@ struct RecordFile {
 
 RecordFile g_record;
 
+constexpr char kNotRegular[] =
+    " is not a regular file; name a regular file, or a new one, for the record";
+
 std::string Named(const std::string& path)
 {
     return "record file " + Quote(path, kShownNameMax);
@@ -40,7 +43,7 @@ bool OpenRecordFile(const char* path, const struct stat* scenario, std::string* 
     const bool exists = stat(path, &st) == 0;
     const char* refusal = nullptr;
     if (exists && !S_ISREG(st.st_mode))
-        refusal = " is not a regular file; name a regular file, or a new one, for the record";
+        refusal = kNotRegular;
     int fd = -1;
     if (!refusal) {
         fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
@@ -49,7 +52,7 @@ bool OpenRecordFile(const char* path, const struct stat* scenario, std::string* 
             return false;
         }
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            refusal = " is not a regular file; name a regular file, or a new one, for the record";
+            refusal = kNotRegular;
         else if (scenario && st.st_dev == scenario->st_dev && st.st_ino == scenario->st_ino)
             refusal = " is the scenario file; name another file for the record";
     }
