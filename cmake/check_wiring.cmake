@@ -316,6 +316,132 @@ foreach(bit RANGE ${status_high} ${status_low} -1)
 endforeach()
 string(REPLACE ";" " " idle "${idle}")
 
+# Each kind of claim the prose makes is a pattern and a rule.  The rule is
+# a macro run on every match, with the match's groups in CMAKE_MATCH_n; it
+# sets want to what the driver's table makes of the same words, or leaves
+# it empty where the words name nothing in the table.
+function(check_claims pattern rule)
+  string(REGEX MATCHALL "${pattern}" all "${text}")
+  foreach(said IN LISTS all)
+    string(REGEX MATCH "${pattern}" _ "${said}")
+    set(want "")
+    cmake_language(CALL ${rule})
+    if(want STREQUAL "")
+      string(APPEND errors "\n  ${what} says \"${said}\", which the driver's table does not have")
+    elseif(NOT said STREQUAL want)
+      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table \"${want}\"")
+    endif()
+  endforeach()
+  set(errors "${errors}" PARENT_SCOPE)
+endfunction()
+
+# "pin N (SIGNAL)" and "pin N (SIGNAL, LINE)": a line names the pin and
+# the signal; without one, the signal or else the pin names the line.
+macro(pin_rule)
+  set(pin ${CMAKE_MATCH_1})
+  set(signal "${CMAKE_MATCH_2}")
+  set(flag "${CMAKE_MATCH_4}")
+  string(REPLACE " " "_" key "${signal}")
+  if(NOT flag STREQUAL "")
+    if(DEFINED DRIVER_PIN_${flag})
+      set(want "pin ${DRIVER_PIN_${flag}} (${DRIVER_SIGNAL_${flag}}, ${flag})")
+    endif()
+  elseif(DEFINED FLAG_OF_SIGNAL_${key})
+    set(want "pin ${DRIVER_PIN_${FLAG_OF_SIGNAL_${key}}} (${signal})")
+  elseif(DEFINED FLAG_OF_PIN_${pin})
+    set(want "pin ${pin} (${DRIVER_SIGNAL_${FLAG_OF_PIN_${pin}}})")
+  endif()
+endmacro()
+
+# The check's own "LINE, pin N (".
+macro(line_pin_rule)
+  if(DEFINED DRIVER_PIN_${CMAKE_MATCH_1})
+    set(want "${CMAKE_MATCH_1}, pin ${DRIVER_PIN_${CMAKE_MATCH_1}} (")
+  endif()
+endmacro()
+
+# "the wires of A and B ... (pins N and M)".
+macro(wires_rule)
+  if(DEFINED DRIVER_PIN_${CMAKE_MATCH_1} AND DEFINED DRIVER_PIN_${CMAKE_MATCH_2})
+    string(REGEX REPLACE "pins [0-9]+ and [0-9]+"
+                         "pins ${DRIVER_PIN_${CMAKE_MATCH_1}} and ${DRIVER_PIN_${CMAKE_MATCH_2}}"
+                         want "${said}")
+  endif()
+endmacro()
+
+# "FIRE_2 to FIRE_4": the lines read from the control register.
+macro(control_lines_rule)
+  set(want "${ctrl_first} to ${ctrl_last}")
+endmacro()
+
+# The four-button reading: the byte written, what the control register
+# read there, its button bits and what the byte written shows on a port
+# that reads its pins.  Either reading may be the one that failed.
+macro(control_read_rule)
+  set(written ${CMAKE_MATCH_1})
+  if(NOT written STREQUAL ctrl_release)
+    set(written ${ctrl_pull})
+  endif()
+  math(EXPR read "(${CMAKE_MATCH_2} >> ${ctrl_low}) & ${ctrl_mask}")
+  math(EXPR shows "(${written} >> ${ctrl_low}) & ${ctrl_mask}")
+  set(want "after ${written} the control register read ${CMAKE_MATCH_2}, bits ${ctrl_low} to ${ctrl_high} = ${read} where a port that reads its pins shows ${shows}")
+endmacro()
+
+# "writes 0x.. ... bits N–M must read K": K follows from the byte written.
+macro(control_write_rule)
+  set(between "${CMAKE_MATCH_2}")
+  if(between MATCHES "releases")
+    set(written ${ctrl_release})
+  else()
+    set(written ${ctrl_pull})
+  endif()
+  math(EXPR shows "(${written} >> ${ctrl_low}) & ${ctrl_mask}")
+  set(want "writes ${written}${between}bits ${ctrl_low}–${ctrl_high} must read ${shows}")
+endmacro()
+
+# "status bits N to M": the lines' bits.  The bits below the lines' are
+# the port's own (the manual's status=), not a claim about the lines.
+macro(status_bits_rule)
+  if(CMAKE_MATCH_1 LESS status_low AND CMAKE_MATCH_2 LESS status_low)
+    set(want "${said}")
+  else()
+    string(REGEX REPLACE "bits [0-9]+ to [0-9]+" "bits ${status_high} to ${status_low}" want
+                         "${said}")
+  endif()
+endmacro()
+
+# The status bits an idle interface reads, from the highest down.
+macro(idle_rule)
+  string(REGEX REPLACE "[01?]( [01?])*$" "${idle}" want "${said}")
+endmacro()
+
+# "status register reads 0x..: bits N to M are ...": the bits of the value.
+macro(status_value_rule)
+  set(bits "")
+  foreach(bit RANGE ${status_high} ${status_low} -1)
+    math(EXPR b "(${CMAKE_MATCH_1} >> ${bit}) & 1")
+    list(APPEND bits ${b})
+  endforeach()
+  string(REPLACE ";" " " bits "${bits}")
+  string(REGEX REPLACE "[01]( [01])*$" "${bits}" want "${said}")
+endmacro()
+
+# "status bit N reads the inverse of the SIGNAL pin".
+macro(inverse_rule)
+  string(REPLACE " " "_" key "${CMAKE_MATCH_2}")
+  set(flag "${FLAG_OF_SIGNAL_${key}}")
+  if(NOT flag STREQUAL "" AND "${DRIVER_REGISTER_${flag}}" STREQUAL "status bit ${CMAKE_MATCH_1}"
+     AND DRIVER_ACTIVE_${flag} MATCHES "inverted")
+    set(want "${said}")
+  endif()
+endmacro()
+
+# "control bits N and M are inverted between register and pin".
+macro(control_inverted_rule)
+  string(REPLACE ";" " and " inverted "${ctrl_inverted}")
+  string(REGEX REPLACE "bits [0-9]+ and [0-9]+" "bits ${inverted}" want "${said}")
+endmacro()
+
 # The faults of the prose in text_var, named as in what, go to errors_var.
 function(check_prose text_var what errors_var)
   set(text "${${text_var}}")
@@ -325,152 +451,24 @@ function(check_prose text_var what errors_var)
   string(REPLACE ";" "," text "${text}")
   string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
   set(errors "")
-
-  string(REGEX MATCHALL "pin [0-9]+ \\([A-Z][A-Z ]*[A-Z](, [A-Z]+(_[0-9]+)?)?\\)" all "${text}")
-  foreach(said IN LISTS all)
-    string(REGEX MATCH "pin ([0-9]+) \\(([A-Z][A-Z ]*[A-Z])(, ([A-Z]+(_[0-9]+)?))?\\)" _ "${said}")
-    set(pin ${CMAKE_MATCH_1})
-    set(signal "${CMAKE_MATCH_2}")
-    set(flag "${CMAKE_MATCH_4}")
-    string(REPLACE " " "_" key "${signal}")
-    set(want "")
-    if(NOT flag STREQUAL "")
-      if(DEFINED DRIVER_PIN_${flag})
-        set(want "pin ${DRIVER_PIN_${flag}} (${DRIVER_SIGNAL_${flag}}, ${flag})")
-      endif()
-    elseif(DEFINED FLAG_OF_SIGNAL_${key})
-      set(line ${FLAG_OF_SIGNAL_${key}})
-      set(want "pin ${DRIVER_PIN_${line}} (${signal})")
-    elseif(DEFINED FLAG_OF_PIN_${pin})
-      set(line ${FLAG_OF_PIN_${pin}})
-      set(want "pin ${pin} (${DRIVER_SIGNAL_${line}})")
-    endif()
-    if(want STREQUAL "")
-      string(APPEND errors "\n  ${what} says \"${said}\", which is no line of the driver's table")
-    elseif(NOT said STREQUAL want)
-      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table ${want}")
-    endif()
-  endforeach()
-
-  string(REGEX MATCHALL "[A-Z]+(_[0-9]+)?, pin [0-9]+ \\(" all "${text}")
-  foreach(said IN LISTS all)
-    string(REGEX MATCH "^([A-Z_0-9]+), pin ([0-9]+)" _ "${said}")
-    if(NOT "${DRIVER_PIN_${CMAKE_MATCH_1}}" STREQUAL "${CMAKE_MATCH_2}")
-      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table has "
-                           "${CMAKE_MATCH_1} on pin ${DRIVER_PIN_${CMAKE_MATCH_1}}")
-    endif()
-  endforeach()
-
-  string(REGEX MATCHALL "wires of [A-Z_0-9]+ and [A-Z_0-9]+ [a-z ]+\\(pins [0-9]+ and [0-9]+\\)" all
-               "${text}")
-  foreach(said IN LISTS all)
-    string(REGEX MATCH "of ([A-Z_0-9]+) and ([A-Z_0-9]+) .*pins ([0-9]+) and ([0-9]+)" _ "${said}")
-    if(NOT "${DRIVER_PIN_${CMAKE_MATCH_1}} ${DRIVER_PIN_${CMAKE_MATCH_2}}" STREQUAL
-       "${CMAKE_MATCH_3} ${CMAKE_MATCH_4}")
-      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table has pins "
-                           "${DRIVER_PIN_${CMAKE_MATCH_1}} and ${DRIVER_PIN_${CMAKE_MATCH_2}}")
-    endif()
-  endforeach()
-
-  string(REGEX MATCHALL "FIRE_[0-9]+ to FIRE_[0-9]+" all "${text}")
-  foreach(said IN LISTS all)
-    if(NOT said STREQUAL "${ctrl_first} to ${ctrl_last}")
-      string(APPEND errors "\n  ${what} says \"${said}\", the lines read from the control "
-                           "register are ${ctrl_first} to ${ctrl_last}")
-    endif()
-  endforeach()
-
-  # The four-button reading: the byte written, the control bits of the
-  # buttons, what the register read there, and what the byte written
-  # shows on a port that reads its pins.
-  string(REGEX MATCHALL "after 0x[0-9a-f]+ the control register read 0x[0-9a-f]+, bits [0-9]+ to [0-9]+ = [0-9]+ where a port that reads its pins shows [0-9]+" all "${text}")
-  foreach(said IN LISTS all)
-    string(REGEX MATCH "after (0x[0-9a-f]+) .* read (0x[0-9a-f]+), bits ([0-9]+) to ([0-9]+) = ([0-9]+) .* shows ([0-9]+)" _ "${said}")
-    # Either reading may be the one that failed.
-    set(written ${CMAKE_MATCH_1})
-    if(NOT written STREQUAL ctrl_release)
-      set(written ${ctrl_pull})
-    endif()
-    math(EXPR read "(${CMAKE_MATCH_2} >> ${ctrl_low}) & ${ctrl_mask}")
-    math(EXPR shows "(${written} >> ${ctrl_low}) & ${ctrl_mask}")
-    set(want "after ${written} the control register read ${CMAKE_MATCH_2}, bits ${ctrl_low} to ${ctrl_high} = ${read} where a port that reads its pins shows ${shows}")
-    if(NOT said STREQUAL want)
-      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table \"${want}\"")
-    endif()
-  endforeach()
-  string(REGEX MATCHALL "writes 0x[0-9a-f]+[^0-9]*bits [0-9]+–[0-9]+ must read [0-9]+" all "${text}")
-  foreach(said IN LISTS all)
-    string(REGEX MATCH "writes (0x[0-9a-f]+)([^0-9]*)bits ([0-9]+)–([0-9]+) must read ([0-9]+)" _ "${said}")
-    set(between "${CMAKE_MATCH_2}")
-    if(between MATCHES "releases")
-      set(written ${ctrl_release})
-    else()
-      set(written ${ctrl_pull})
-    endif()
-    math(EXPR shows "(${written} >> ${ctrl_low}) & ${ctrl_mask}")
-    set(want "writes ${written}${between}bits ${ctrl_low}–${ctrl_high} must read ${shows}")
-    if(NOT said STREQUAL want)
-      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table \"${want}\"")
-    endif()
-  endforeach()
-
-  # The status bits of the lines, and how an idle interface reads them.
-  string(REGEX MATCHALL "status bits [0-9]+ to [0-9]+ (as|read|are) " all "${text}")
-  string(REGEX MATCHALL "status register reads 0x[0-9a-f]+: bits [0-9]+ to [0-9]+ " more "${text}")
-  foreach(said IN LISTS all more)
-    string(REGEX MATCH "bits ([0-9]+) to ([0-9]+)" _ "${said}")
-    # The bits below the lines' are the port's own (the manual's status=),
-    # not a claim about the lines.
-    if(CMAKE_MATCH_1 LESS status_low AND CMAKE_MATCH_2 LESS status_low)
-      continue()
-    endif()
-    if(NOT "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}" STREQUAL "${status_high} ${status_low}")
-      string(APPEND errors "\n  ${what} says \"${said}\", the lines' status bits are "
-                           "${status_high} to ${status_low}")
-    endif()
-  endforeach()
-  string(REGEX MATCHALL "(nothing attached reads status bits [0-9]+ to [0-9]+ as|an idle interface shows) [01?]( [01?])*" all "${text}")
-  foreach(said IN LISTS all)
-    string(REGEX MATCH "[01?]( [01?])*$" bits "${said}")
-    if(NOT bits STREQUAL idle)
-      string(APPEND errors "\n  ${what} says \"${said}\", an idle interface reads ${idle}")
-    endif()
-  endforeach()
-  string(REGEX MATCHALL "status register reads 0x[0-9a-f]+: bits [0-9]+ to [0-9]+ are [01]( [01])*" all "${text}")
-  foreach(said IN LISTS all)
-    string(REGEX MATCH "reads (0x[0-9a-f]+): .* are ([01 ]+)$" _ "${said}")
-    set(value ${CMAKE_MATCH_1})
-    set(said_bits "${CMAKE_MATCH_2}")
-    set(bits "")
-    foreach(bit RANGE ${status_high} ${status_low} -1)
-      math(EXPR b "(${value} >> ${bit}) & 1")
-      list(APPEND bits ${b})
-    endforeach()
-    string(REPLACE ";" " " bits "${bits}")
-    if(NOT said_bits STREQUAL bits)
-      string(APPEND errors "\n  ${what} says \"${said}\", whose bits are ${bits}")
-    endif()
-  endforeach()
-
-  # Which bits are read inverted.
-  string(REGEX MATCHALL "[Ss]tatus bit [0-9]+ reads the inverse of the [A-Z ]+ pin" all "${text}")
-  foreach(said IN LISTS all)
-    string(REGEX MATCH "bit ([0-9]+) reads the inverse of the ([A-Z ]+) pin" _ "${said}")
-    string(REPLACE " " "_" key "${CMAKE_MATCH_2}")
-    set(line "${FLAG_OF_SIGNAL_${key}}")
-    if(line STREQUAL "" OR NOT "${DRIVER_REGISTER_${line}}" STREQUAL "status bit ${CMAKE_MATCH_1}"
-       OR NOT DRIVER_ACTIVE_${line} MATCHES "inverted")
-      string(APPEND errors "\n  ${what} says \"${said}\", which the driver's table does not have")
-    endif()
-  endforeach()
-  string(REGEX MATCHALL "control bits [0-9]+ and [0-9]+ are inverted between register and pin" all "${text}")
-  foreach(said IN LISTS all)
-    string(REGEX MATCH "bits ([0-9]+) and ([0-9]+)" _ "${said}")
-    if(NOT "${CMAKE_MATCH_1};${CMAKE_MATCH_2}" STREQUAL "${ctrl_inverted}")
-      string(REPLACE ";" " and " inverted "${ctrl_inverted}")
-      string(APPEND errors "\n  ${what} says \"${said}\", the driver's table inverts control bits ${inverted}")
-    endif()
-  endforeach()
+  check_claims("pin ([0-9]+) \\(([A-Z][A-Z ]*[A-Z])(, ([A-Z]+(_[0-9]+)?))?\\)" pin_rule)
+  check_claims("([A-Z]+(_[0-9]+)?), pin [0-9]+ \\(" line_pin_rule)
+  check_claims("wires of ([A-Z_0-9]+) and ([A-Z_0-9]+) [a-z ]+\\(pins [0-9]+ and [0-9]+\\)"
+               wires_rule)
+  check_claims("FIRE_[0-9]+ to FIRE_[0-9]+" control_lines_rule)
+  check_claims("after (0x[0-9a-f]+) the control register read (0x[0-9a-f]+), bits [0-9]+ to [0-9]+ = [0-9]+ where a port that reads its pins shows [0-9]+"
+               control_read_rule)
+  check_claims("writes (0x[0-9a-f]+)([^0-9]*)bits [0-9]+–[0-9]+ must read [0-9]+"
+               control_write_rule)
+  check_claims("status bits ([0-9]+) to ([0-9]+) (as|read|are) " status_bits_rule)
+  check_claims("status register reads 0x[0-9a-f]+: bits ([0-9]+) to ([0-9]+) " status_bits_rule)
+  check_claims("(nothing attached reads status bits [0-9]+ to [0-9]+ as|an idle interface shows) [01?]( [01?])*"
+               idle_rule)
+  check_claims("status register reads (0x[0-9a-f]+): bits [0-9]+ to [0-9]+ are [01]( [01])*"
+               status_value_rule)
+  check_claims("[Ss]tatus bit ([0-9]+) reads the inverse of the ([A-Z ]+) pin" inverse_rule)
+  check_claims("control bits [0-9]+ and [0-9]+ are inverted between register and pin"
+               control_inverted_rule)
   set(${errors_var} "${errors}" PARENT_SCOPE)
 endfunction()
 
