@@ -380,8 +380,7 @@ class CheckRecord : public ::testing::TestWithParam<Case> {};
 
 // Every case recorded, then replayed: the run with the record option
 // prints what the run without it does and then where the record is; the
-// replay prints and ends as the run did.  On DOS the record also replays
-// on lptpad, and lptpad's on LPTPAD.COM.
+// replay prints and ends as the run did.
 TEST_P(CheckRecord, TheReplayOfARecordIsTheRun)
 {
     const Case& c = GetParam();
@@ -402,9 +401,32 @@ TEST_P(CheckRecord, TheReplayOfARecordIsTheRun)
     EXPECT_EQ(replay.run.out, Transcript(c.name)) << ReadFile(record);
     EXPECT_EQ(Joined(replay.run.err), Err(c.name));
     EXPECT_EQ(replay.run.exit_code, c.exit_code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, CheckRecord, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.name);
+                         });
+
 #ifdef LPTPAD_COM
-    // The other build's record, each way: lptpad's words are --check and
-    // --buttons, its lines end in LF.
+// The other build's record, each way: LPTPAD.COM's record replays on
+// lptpad, and lptpad's on LPTPAD.COM.  lptpad's words are --check and
+// --buttons, its lines end in LF.
+class CheckRecordAcross : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CheckRecordAcross, TheOtherBuildsRecordReplaysAlike)
+{
+    const Case& c = GetParam();
+    const InFolder folder("across");
+    const std::string scenario = kScenarios + "/" + c.scenario;
+    std::vector<std::string> args{kCheckWord, "1"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    std::vector<std::string> recording = args;
+    recording.insert(recording.end(), {kRecordWord, kRecordName});
+    ASSERT_EQ(RunCheck(scenario, recording, {}, false).run.exit_code, c.exit_code);
+    const std::string record = folder.Path("record.scn");
+    std::ofstream(record) << Replayable(ReadFile(folder.Path(kRecordName)), scenario);
+
     std::vector<std::string> host_args{"--check", "1"};
     for (const std::string& word : c.more)
         host_args.push_back(word == kButtonsWord ? "--buttons" : word);
@@ -420,13 +442,13 @@ TEST_P(CheckRecord, TheReplayOfARecordIsTheRun)
     const Traced from_host = RunCheck(folder.Path("host.scn"), args, {}, false);
     EXPECT_EQ(from_host.run.out, Transcript(c.name));
     EXPECT_EQ(from_host.run.exit_code, c.exit_code);
-#endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, CheckRecord, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Scenarios, CheckRecordAcross, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return std::string(param.param.name);
                          });
+#endif
 
 // A run refused before the check records what the survey and the
 // detection read, and its replay is refused alike: a printer, a port
