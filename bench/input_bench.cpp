@@ -341,6 +341,25 @@ bool MeasureDelays(const Moving& moving, Filters filters, int rate, bool smoke,
     return true;
 }
 
+const char* Verdict(bool smoke, bool met)
+{
+    return smoke ? "-" : met ? "yes" : "NO";
+}
+
+// The table's row for the times from a change (`what`) to its event, held
+// to a bound on their 99th percentile: whether the bound was met.
+bool PrintDelayRow(const char* what, const char* counted, int rate, Filters filters,
+                   const std::vector<double>& us, double bound_us, bool smoke)
+{
+    const double p99 = Percentile(us, 99);
+    const bool met = p99 <= bound_us;
+    std::printf("| us from %s to its event, %d Hz, %s, %zu %s: median / p99 / max | "
+                "%.0f / %.0f / %.0f | | p99 <= %.0f us | %s |\n",
+                what, rate, Options(filters).c_str(), us.size(), counted, Percentile(us, 50), p99,
+                Max(us), bound_us, Verdict(smoke, met));
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -380,12 +399,11 @@ int main(int argc, char** argv)
         const CpuResult& cpu = sums[k];
         const double cpu_pct = cpu.share * 100;
         const bool cpu_met = cpu.ok && cpu_pct <= cpu_bound;
-        const char* cpu_verdict = smoke ? "-" : cpu_met ? "yes" : "NO";
         std::printf("| CPU per second of wall time, 1000 Hz, stick still, %s, %.0f s | "
                     "%.3f %% | %.3f %% (sleep loop) | <= %.3f %%: the larger of 1.25 x the loop "
                     "and the loop + 0.3 %% | %s |\n",
                     Options(kRuns[k]).c_str(), cpu.wall_s, cpu_pct, ref_pct, cpu_bound,
-                    cpu_verdict);
+                    Verdict(smoke, cpu_met));
         if (!cpu.ok) {
             std::fprintf(stderr, "input_bench: the still run did not end cleanly\n");
             failed = true;
@@ -401,7 +419,6 @@ int main(int argc, char** argv)
     const int rate = kDefaultRate;
     const double period_us = 1e6 / rate;
     const double bound_us = period_us + 200;
-    const auto verdict = [smoke](bool met) { return smoke ? "-" : met ? "yes" : "NO"; };
 
     // The default filter: every change passes at once.
     const Filters defaults{kDefaultDebounceMs, 0};
@@ -409,12 +426,8 @@ int main(int argc, char** argv)
     if (!MeasureDelays(kMoving, defaults, rate, smoke, &random, &d)) {
         failed = true;
     } else {
-        const double p99 = Percentile(d.us, 99);
-        const bool met = p99 <= bound_us;
-        std::printf("| us from a line change to its event, %d Hz, %s, %zu changes: median / "
-                    "p99 / max | %.0f / %.0f / %.0f | | p99 <= %.0f us | %s |\n",
-                    rate, Options(defaults).c_str(), d.us.size(), Percentile(d.us, 50), p99,
-                    Max(d.us), bound_us, verdict(met));
+        const bool met =
+            PrintDelayRow("a line change", "changes", rate, defaults, d.us, bound_us, smoke);
         failed = failed || (!smoke && !met);
     }
 
@@ -429,12 +442,8 @@ int main(int argc, char** argv)
                      Options(delayed).c_str());
         failed = true;
     } else {
-        const double press_p99 = Percentile(r.press_us, 99);
-        const bool press_met = press_p99 <= bound_us;
-        std::printf("| us from a press to its event, %d Hz, %s, %zu presses: median / p99 / max | "
-                    "%.0f / %.0f / %.0f | | p99 <= %.0f us | %s |\n",
-                    rate, Options(delayed).c_str(), r.press_us.size(), Percentile(r.press_us, 50),
-                    press_p99, Max(r.press_us), bound_us, verdict(press_met));
+        const bool press_met =
+            PrintDelayRow("a press", "presses", rate, delayed, r.press_us, bound_us, smoke);
         failed = failed || (!smoke && !press_met);
         const double delay_us = kReleaseDelayMs * 1000.0;
         const double release_p99 = Percentile(r.release_us, 99);
@@ -445,7 +454,7 @@ int main(int argc, char** argv)
                     "%s |\n",
                     rate, Options(delayed).c_str(), r.release_us.size(), Min(r.release_us),
                     Percentile(r.release_us, 50), release_p99, Max(r.release_us), delay_us,
-                    release_bound_us, verdict(release_met));
+                    release_bound_us, Verdict(smoke, release_met));
         failed = failed || (!smoke && !release_met);
         // Never early, smoke run or not: the schedule is kept to the
         // microsecond, which is all the slack a release is given.

@@ -2,13 +2,16 @@
 
 namespace {
 constexpr std::int64_t kNsPerMs = 1000000;
+
+std::int64_t NsOfMs(int ms)
+{
+    return static_cast<std::int64_t>(ms) * kNsPerMs;
 }
+} // namespace
 
 ReleaseDelay MakeReleaseDelay(int delay_ms)
 {
-    ReleaseDelay d{};
-    d.delay_ns = static_cast<std::int64_t>(delay_ms) * kNsPerMs;
-    return d;
+    return ReleaseDelay{NsOfMs(delay_ms), 0, 0, {}};
 }
 
 LptPadLineSet DelayRelease(ReleaseDelay* d, LptPadLineSet raw, std::int64_t now_ns)
@@ -41,9 +44,7 @@ LptPadLineSet DelayRelease(ReleaseDelay* d, LptPadLineSet raw, std::int64_t now_
 
 BounceFilter MakeBounceFilter(int window_ms)
 {
-    BounceFilter f{};
-    f.window_ns = static_cast<std::int64_t>(window_ms) * kNsPerMs;
-    return f;
+    return BounceFilter{NsOfMs(window_ms), 0, 0, {}};
 }
 
 LptPadLineSet FilterBounce(BounceFilter* f, LptPadLineSet raw, std::int64_t now_ns)
