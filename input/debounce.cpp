@@ -16,10 +16,8 @@ ReleaseDelay MakeReleaseDelay(int delay_ms)
 
 LptPadLineSet DelayRelease(ReleaseDelay* d, LptPadLineSet raw, std::int64_t now_ns)
 {
-    if (d->delay_ns == 0) {
-        d->passed = raw;
-        return raw;
-    }
+    if (d->delay_ns == 0)
+        return d->passed = raw;
     // Whatever reads active passes; of the lines passed as active, those
     // that read at rest are open, and an opening that closed is forgotten.
     auto passed = static_cast<LptPadLineSet>(d->passed | raw);
@@ -49,10 +47,8 @@ BounceFilter MakeBounceFilter(int window_ms)
 
 LptPadLineSet FilterBounce(BounceFilter* f, LptPadLineSet raw, std::int64_t now_ns)
 {
-    if (f->window_ns == 0) {
-        f->reported = raw;
-        return raw;
-    }
+    if (f->window_ns == 0)
+        return f->reported = raw;
     for (int i = 0; i < kLptPadLineCount; ++i) {
         const LptPadLineSet bit = LptPadLineBit(i);
         if (f->in_window & bit) {
