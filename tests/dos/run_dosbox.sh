@@ -213,7 +213,7 @@ matches() {
     if refresh_wanted; then
         seen=$workdir/seen-${got##*/}
         sed -e 's/\r$//' -e 's/\r/<CR>/g' "$got" >"$seen"
-        refresh_expected "$expected" "$seen" "$version" 0
+        refresh_expected "$expected" "$seen" 0 @VERSION@ "$version"
     fi
     return 1
 }

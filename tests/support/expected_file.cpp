@@ -1,5 +1,6 @@
 #include "tests/support/expected_file.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_program.h"
 #include "texts/version.h"
 
 namespace {
@@ -55,20 +57,34 @@ bool IsComment(const std::string& line)
     return !line.empty() && line[0] == '#';
 }
 
-// A line of the file against a line of the run, both in the file's
-// notation.
-bool Fits(std::string want, const std::string& got, const std::vector<Placeholder>& all)
+// The lines of seen in the file's notation: a lone carriage return as
+// "<CR>".
+std::string InNotation(const std::string& seen)
 {
-    for (const Placeholder& p : all)
-        want = Replaced(want, p.name, p.value);
-    return want == got;
+    std::string text;
+    for (const std::string& line : Split(seen))
+        text += Replaced(line, "\r", "<CR>") + "\n";
+    return text;
 }
 
-std::string Named(std::string line, const std::vector<Placeholder>& all)
+// The rewriting of the file is the one the DOSBox and QEMU runners use, so
+// that every expected file keeps its placeholders by the same rule.
+void Refresh(const std::string& path, const std::string& seen, const std::vector<Placeholder>& all)
 {
-    for (const Placeholder& p : all)
-        line = Replaced(line, p.value, p.name);
-    return line;
+    const std::string seen_path = TempPath("refresh.seen");
+    std::ofstream(seen_path, std::ios::binary) << InNotation(seen);
+    // A missing file stood for no text; the refresh starts it.
+    std::ofstream(path, std::ios::app).close();
+    std::vector<std::string> args{
+        "-c", ". \"$0\" && refresh_expected \"$@\"", LPTPAD_REFRESH_SCRIPT, path, seen_path, "0"};
+    for (const Placeholder& p : all) {
+        args.push_back(p.name);
+        args.push_back(p.value);
+    }
+    const ProgramRun run = RunProgramAt("/bin/bash", args, {});
+    std::remove(seen_path.c_str());
+    std::cout << run.out;
+    EXPECT_EQ(run.exit_code, 0) << "the refresh of " << path << " failed: " << run.err;
 }
 
 } // namespace
@@ -106,28 +122,6 @@ bool ExpectMatchesFile(const std::string& seen, const std::string& path,
     if (!RefreshWanted())
         return false;
 
-    const std::vector<Placeholder> all = All(more);
-    std::vector<std::string> got;
-    for (const std::string& line : Split(seen))
-        got.push_back(Replaced(line, "\r", "<CR>"));
-    std::string old;
-    Read(path, &old);
-    std::string fresh;
-    std::size_t i = 0;
-    for (const std::string& line : Split(old)) {
-        if (IsComment(line))
-            fresh += line + "\n";
-        else if (i < got.size()) {
-            fresh += (Fits(line, got[i], all) ? line : Named(got[i], all)) + "\n";
-            ++i;
-        } else
-            ++i;
-    }
-    for (; i < got.size(); ++i)
-        fresh += Named(got[i], all) + "\n";
-    if (fresh != old) {
-        std::ofstream(path, std::ios::binary) << fresh;
-        std::cout << "refreshed " << path << " from what this run saw\n";
-    }
+    Refresh(path, seen, All(more));
     return false;
 }

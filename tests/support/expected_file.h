@@ -21,11 +21,11 @@ struct Placeholder {
 std::string ExpectedText(const std::string& path, const std::vector<Placeholder>& more = {});
 
 // A test's failure, naming path, unless seen is that file's text.  With
-// LPTPAD_REFRESH_EXPECTED=1 a file that differs is rewritten from seen as
-// tests/support/refresh_expected.sh does it: its "#" lines stay where they
-// are, a line that still matches through its placeholders is kept as it
-// was, and a new one has each placeholder's value written back as its
-// name.  The test fails all the same, so that a refresh is never taken for
+// LPTPAD_REFRESH_EXPECTED=1 a file that differs is rewritten from seen by
+// tests/support/refresh_expected.sh, as the DOSBox and QEMU runners
+// rewrite theirs: its "#" lines stay where they are, a line that still
+// matches through its placeholders is kept as it was, and a new one has
+// each placeholder's value written back as its name.  The test fails all the same, so that a refresh is never taken for
 // a pass.  Returns whether seen matched.
 bool ExpectMatchesFile(const std::string& seen, const std::string& path,
                        const std::vector<Placeholder>& more = {});

@@ -11,14 +11,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/lptpad-refresh-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# check NAME VERSION ANY OLD SEEN WANT: each of OLD, SEEN and WANT is the
-# file's text, lines separated by "|".
+# check NAME ANY OLD SEEN WANT [PLACEHOLDER VALUE]...: each of OLD, SEEN
+# and WANT is the file's text, lines separated by "|".
 check() {
-    local name=$1 version=$2 any=$3
-    tr '|' '\n' <<<"$4" >"$work/expected.txt"
-    tr '|' '\n' <<<"$5" >"$work/seen.txt"
-    tr '|' '\n' <<<"$6" >"$work/want.txt"
-    refresh_expected "$work/expected.txt" "$work/seen.txt" "$version" "$any" >/dev/null
+    local name=$1 any=$2
+    tr '|' '\n' <<<"$3" >"$work/expected.txt"
+    tr '|' '\n' <<<"$4" >"$work/seen.txt"
+    tr '|' '\n' <<<"$5" >"$work/want.txt"
+    shift 5
+    refresh_expected "$work/expected.txt" "$work/seen.txt" "$any" "$@" >/dev/null
     if cmp -s "$work/want.txt" "$work/expected.txt"; then
         echo "ok $name"
     else
@@ -28,19 +29,24 @@ check() {
     fi
 }
 
-check "a boot's case: one line changed, <ANY> and comments kept" "" 1 \
+check "a boot's case: one line changed, <ANY> and comments kept" 1 \
     "# why this case|lptpad 1: exit 1|# between|CapBnd:	<ANY>|old text" \
     "lptpad 1: exit 1|CapBnd:	000001ffffffffff|new text" \
     "# why this case|lptpad 1: exit 1|# between|CapBnd:	<ANY>|new text"
-check "a DOS run: @VERSION@ and <CR> kept, the version of a new line written back" 1.2.3 0 \
+check "a DOS run: @VERSION@ and <CR> kept, the version of a new line written back" 0 \
     "# comment|lptpad @VERSION@, test|Port<CR>again|Press a key" \
     "lptpad 1.2.3, test|Port<CR>again|Pressed, lptpad 1.2.3" \
-    "# comment|lptpad @VERSION@, test|Port<CR>again|Pressed, lptpad @VERSION@"
-check "a line more than before is added at the end" "" 0 \
+    "# comment|lptpad @VERSION@, test|Port<CR>again|Pressed, lptpad @VERSION@" @VERSION@ 1.2.3
+check "a host transcript: each placeholder in its order, a backslash in a value as it is" 0 \
+    "Run @BUTTONS@ 4 with @WINDOW@|@PATH@ is no file" \
+    "Run /B 4 with --debounce 13|C:\\new is no file|Run /B 1" \
+    "Run @BUTTONS@ 4 with @WINDOW@|@PATH@ is no file|Run @BUTTONS@ 1" \
+    @VERSION@ 1.2.3 @BUTTONS@ /B @WINDOW@ "--debounce 13" @PATH@ "C:\\new"
+check "a line more than before is added at the end" 0 \
     "# comment|one" "one|two" "# comment|one|two"
-check "a line fewer than before is dropped, the comments stay" "" 0 \
+check "a line fewer than before is dropped, the comments stay" 0 \
     "one|# comment|two" "one" "one|# comment"
-check "<ANY> is no placeholder where the runner has none" "" 0 \
+check "<ANY> is no placeholder where the runner has none" 0 \
     "abc<ANY>" "abcdef" "abcdef"
 
 # A file that still matches is not written at all.
@@ -48,7 +54,7 @@ tr '|' '\n' <<<"# comment|lptpad @VERSION@|<ANY>" >"$work/same.txt"
 tr '|' '\n' <<<"lptpad 9|anything" >"$work/seen.txt"
 touch -d 2000-01-01 "$work/same.txt"
 before=$(stat -c %Y "$work/same.txt")
-said=$(refresh_expected "$work/same.txt" "$work/seen.txt" 9 1)
+said=$(refresh_expected "$work/same.txt" "$work/seen.txt" 1 @VERSION@ 9)
 if [[ $(stat -c %Y "$work/same.txt") == "$before" && -z $said ]]; then
     echo "ok an unchanged file is not written"
 else

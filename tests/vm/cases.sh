@@ -86,7 +86,7 @@ compare_cases() {
             diff "$want" "$got"
             failed=1
             if refresh_wanted; then
-                refresh_expected "$expected" "$got" "$program_version" 1
+                refresh_expected "$expected" "$got" 1 @VERSION@ "$program_version"
             fi
         fi
     done
