@@ -259,14 +259,20 @@ std::string Joined(const std::string& text)
 }
 #endif
 
+// The case's words for the check, after the program's name.
+std::vector<std::string> CheckArgs(const Case& c)
+{
+    std::vector<std::string> args{kCheckWord, "1"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    return args;
+}
+
 class Check : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Check, TranscriptExitCodeAccessesAndThePortPutBack)
 {
     const Case& c = GetParam();
-    std::vector<std::string> args{kCheckWord, "1"};
-    args.insert(args.end(), c.more.begin(), c.more.end());
-    const Traced t = RunCheck(kScenarios + "/" + c.scenario, args, {}, c.walk_trace);
+    const Traced t = RunCheck(kScenarios + "/" + c.scenario, CheckArgs(c), {}, c.walk_trace);
     ExpectMatchesFile(t.run.out, CaseFile(c.name), kWords);
     ExpectMatchesFile(Joined(t.run.err), CaseFile(c.name, ".err"), kWords);
     EXPECT_EQ(t.run.exit_code, c.exit_code);
@@ -378,6 +384,19 @@ std::string Replayable(const std::string& record, const std::string& scenario)
 
 class CheckRecord : public ::testing::TestWithParam<Case> {};
 
+// The case run with the record option, its record written to
+// record.scn in folder as the replay takes it.
+Traced RecordCase(const Case& c, const InFolder& folder)
+{
+    const std::string scenario = kScenarios + "/" + c.scenario;
+    std::vector<std::string> recording = CheckArgs(c);
+    recording.insert(recording.end(), {kRecordWord, kRecordName});
+    const Traced run = RunCheck(scenario, recording, {}, false);
+    std::ofstream(folder.Path("record.scn"))
+        << Replayable(ReadFile(folder.Path(kRecordName)), scenario);
+    return run;
+}
+
 // Every case recorded, then replayed: the run with the record option
 // prints what the run without it does and then where the record is; the
 // replay prints and ends as the run did.
@@ -385,19 +404,13 @@ TEST_P(CheckRecord, TheReplayOfARecordIsTheRun)
 {
     const Case& c = GetParam();
     const InFolder folder("record");
-    const std::string scenario = kScenarios + "/" + c.scenario;
-    std::vector<std::string> args{kCheckWord, "1"};
-    args.insert(args.end(), c.more.begin(), c.more.end());
-    std::vector<std::string> recording = args;
-    recording.insert(recording.end(), {kRecordWord, kRecordName});
-    const Traced run = RunCheck(scenario, recording, {}, false);
+    const Traced run = RecordCase(c, folder);
     EXPECT_EQ(run.run.out, Transcript(c.name) + RecordedLine(kRecordName));
     EXPECT_EQ(Joined(run.run.err), Err(c.name));
     EXPECT_EQ(run.run.exit_code, c.exit_code);
 
     const std::string record = folder.Path("record.scn");
-    std::ofstream(record) << Replayable(ReadFile(folder.Path(kRecordName)), scenario);
-    const Traced replay = RunCheck(record, args, {}, false);
+    const Traced replay = RunCheck(record, CheckArgs(c), {}, false);
     EXPECT_EQ(replay.run.out, Transcript(c.name)) << ReadFile(record);
     EXPECT_EQ(Joined(replay.run.err), Err(c.name));
     EXPECT_EQ(replay.run.exit_code, c.exit_code);
@@ -419,13 +432,8 @@ TEST_P(CheckRecordAcross, TheOtherBuildsRecordReplaysAlike)
     const Case& c = GetParam();
     const InFolder folder("across");
     const std::string scenario = kScenarios + "/" + c.scenario;
-    std::vector<std::string> args{kCheckWord, "1"};
-    args.insert(args.end(), c.more.begin(), c.more.end());
-    std::vector<std::string> recording = args;
-    recording.insert(recording.end(), {kRecordWord, kRecordName});
-    ASSERT_EQ(RunCheck(scenario, recording, {}, false).run.exit_code, c.exit_code);
+    ASSERT_EQ(RecordCase(c, folder).run.exit_code, c.exit_code);
     const std::string record = folder.Path("record.scn");
-    std::ofstream(record) << Replayable(ReadFile(folder.Path(kRecordName)), scenario);
 
     std::vector<std::string> host_args{"--check", "1"};
     for (const std::string& word : c.more)
@@ -439,7 +447,7 @@ TEST_P(CheckRecordAcross, TheOtherBuildsRecordReplaysAlike)
     host_recording.insert(host_recording.end(), {"--record", "host.scn"});
     const ProgramRun host_run = RunProgram(host_recording, {"LPTPAD_SIM=" + scenario});
     EXPECT_EQ(host_run.out, host_plain.out + RecordedLine("host.scn"));
-    const Traced from_host = RunCheck(folder.Path("host.scn"), args, {}, false);
+    const Traced from_host = RunCheck(folder.Path("host.scn"), CheckArgs(c), {}, false);
     EXPECT_EQ(from_host.run.out, Transcript(c.name));
     EXPECT_EQ(from_host.run.exit_code, c.exit_code);
 }
