@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -43,28 +42,9 @@ std::vector<std::string> Split(const std::string& text)
     return lines;
 }
 
-bool Read(const std::string& path, std::string* text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 bool IsComment(const std::string& line)
 {
     return !line.empty() && line[0] == '#';
-}
-
-// The lines of seen in the file's notation: a lone carriage return as
-// "<CR>".
-std::string InNotation(const std::string& seen)
-{
-    std::string text;
-    for (const std::string& line : Split(seen))
-        text += Replaced(line, "\r", "<CR>") + "\n";
-    return text;
 }
 
 // The rewriting of the file is the one the DOSBox and QEMU runners use, so
@@ -72,7 +52,8 @@ std::string InNotation(const std::string& seen)
 void Refresh(const std::string& path, const std::string& seen, const std::vector<Placeholder>& all)
 {
     const std::string seen_path = TempPath("refresh.seen");
-    std::ofstream(seen_path, std::ios::binary) << InNotation(seen);
+    // In the file's notation: a lone carriage return as "<CR>".
+    std::ofstream(seen_path, std::ios::binary) << Replaced(seen, "\r", "<CR>");
     // A missing file stood for no text; the refresh starts it.
     std::ofstream(path, std::ios::app).close();
     std::vector<std::string> args{
@@ -97,12 +78,9 @@ bool RefreshWanted()
 
 std::string ExpectedText(const std::string& path, const std::vector<Placeholder>& more)
 {
-    std::string file;
-    if (!Read(path, &file))
-        return "";
     const std::vector<Placeholder> all = All(more);
     std::string text;
-    for (std::string line : Split(file)) {
+    for (std::string line : Split(ReadFile(path))) {
         if (IsComment(line))
             continue;
         for (const Placeholder& p : all)
