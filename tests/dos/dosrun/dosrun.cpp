@@ -1077,10 +1077,7 @@ void WriteWord(std::uint32_t at, std::uint16_t v)
 }
 
 // The count as the BIOS's timer interrupt would have raised it since the
-// scenario began, at the time of day DOSRUN_TIME gave.  Unicorn drops its
-// translated code around every write it is asked for, which at every port
-// access was most of a run's time, so memory that already holds the count
-// is left as it is.
+// scenario began, at the time of day DOSRUN_TIME gave.
 void WriteTimerCount()
 {
     const std::uint64_t ticks = TimerPeriods() / kPeriodsPerTick;
@@ -1088,10 +1085,6 @@ void WriteTimerCount()
     const std::uint8_t bytes[4] = {
         static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
         static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
-    std::uint8_t held[sizeof bytes];
-    if (uc_mem_read(g.uc, kBiosTimerCount, held, sizeof held) == UC_ERR_OK &&
-        std::memcmp(held, bytes, sizeof bytes) == 0)
-        return;
     WriteMemory(kBiosTimerCount, bytes, sizeof bytes);
 }
 
