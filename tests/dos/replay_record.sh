@@ -104,7 +104,7 @@ fi
 
 # DOSBox's output, without its CR LF line ends and the line naming the
 # record, which the replay writes none of.
-sed -e '/^#/d' -e "s/@VERSION@/$version/g" -e 's/<CR>/\r/g' "$output" >"$work/dos-out.txt"
+expected_text "$output" "$version" >"$work/dos-out.txt"
 if [[ $(grep -c '^The readings are recorded in .*\.$' "$work/dos-out.txt") -ne 1 ]]; then
     echo "FAIL: $output does not name the record in one line"
     failed=1
@@ -119,7 +119,7 @@ else
 fi
 
 # DOS breaks a diagnostic at a blank and indents the rest by two.
-sed -e '/^#/d' -e "s/@VERSION@/$version/g" "$screen" |
+expected_text "$screen" "$version" |
     awk 'NR > 1 && /^  / { line = line " " substr($0, 3); next }
          NR > 1 { print line }
          { line = $0 }

@@ -201,7 +201,7 @@ fi
 matches() {
     local command=$1 what=$2 expected=$3 got=$4 want seen
     want=$workdir/want-${got##*/}
-    sed -e '/^#/d' -e "s/@VERSION@/$version/g" -e 's/$/\r/' -e 's/<CR>/\r/g' "$expected" >"$want"
+    expected_text "$expected" "$version" | sed 's/$/\r/' >"$want"
     if [[ ! -f $got ]]; then
         echo "FAIL '$command': no $what file; dosbox log:"
         cat "$workdir/dosbox.log"

@@ -1,9 +1,17 @@
 # shellcheck shell=bash
-# Shared by the host tests, the DOSBox and the QEMU runners: with
-# LPTPAD_REFRESH_EXPECTED=1 a run that saw other output than its expected
-# file writes what it saw over that file, so that a deliberate change of a
-# text is a code edit and a diff to review rather than many files edited by
-# hand.
+# The expected files' notation, shared by the DOSBox and the QEMU runners
+# (and by the host tests for the refresh): how a file is read, and with
+# LPTPAD_REFRESH_EXPECTED=1 how a run that saw other output than its
+# expected file writes what it saw over that file, so that a deliberate
+# change of a text is a code edit and a diff to review rather than many
+# files edited by hand.
+
+# expected_text EXPECTED VERSION: the text EXPECTED stands for, its "#"
+# lines left out, "@VERSION@" written as VERSION and "<CR>" as a lone
+# carriage return.  A trailing "<ANY>" is left for the runner that has it.
+expected_text() {
+    sed -e '/^#/d' -e "s/@VERSION@/$2/g" -e 's/<CR>/\r/g' "$1"
+}
 
 refresh_wanted() {
     [[ ${LPTPAD_REFRESH_EXPECTED-} == 1 ]]

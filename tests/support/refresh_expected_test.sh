@@ -62,6 +62,18 @@ else
     failed=1
 fi
 
+# The text a file stands for: its comments out, its version and lone
+# carriage returns written out, "<ANY>" left to the runner.
+printf '%s\n' "# comment" "lptpad @VERSION@, test" "Port<CR>again" "CapBnd:	<ANY>" >"$work/read.txt"
+printf '%s\n' "lptpad 1.2.3, test" $'Port\ragain' "CapBnd:	<ANY>" >"$work/want.txt"
+if expected_text "$work/read.txt" 1.2.3 | cmp -s "$work/want.txt" -; then
+    echo "ok a file reads as the text it stands for"
+else
+    echo "FAIL a file reads otherwise (wanted first, cat -A):"
+    diff <(cat -A "$work/want.txt") <(expected_text "$work/read.txt" 1.2.3 | cat -A)
+    failed=1
+fi
+
 # Only the variable set to 1 asks for a refresh.
 for value in unset 0 yes 1; do
     if [[ $value == unset ]]; then unset LPTPAD_REFRESH_EXPECTED; else LPTPAD_REFRESH_EXPECTED=$value; fi

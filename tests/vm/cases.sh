@@ -74,7 +74,7 @@ compare_cases() {
         expected_cases[$name]=1
         want=$work/want-$name.txt
         got=$work/got-$name.txt
-        grep -v '^#' "$expected" | sed "s/@VERSION@/$program_version/g" >"$want"
+        expected_text "$expected" "$program_version" >"$want"
         case_output "$name" >"$got"
         if ! tr -d '\r' <"$console" | grep -x "@@@ begin $name" >/dev/null; then
             echo "FAIL $name: the guest did not run this case"
